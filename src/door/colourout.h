@@ -1,0 +1,48 @@
+// Colour-coded output: the one path of caller-visible text. ColourOut writes a
+// text with backtick colour codes to the local screen (LocalOut: console colours
+// and a subset of ANSI sequences) and to a remote caller (RemoteOut: the codes
+// translated into ANSI, sent through the serial link). It adds no line ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::door {
+
+// Colours last given to the local console, and the memory of the local ANSI
+// interpreter. Lives for the whole visit.
+struct ColourState {
+  int16_t fg = 0;           // 0..15, or 16..31 after an ANSI blink
+  int16_t bg = 0;           // 0..7
+  int16_t blinkOffset = 0;  // 0 or 16, added to every backtick foreground
+  int16_t savedRow = 0, savedCol = 0;  // 0, 0: nothing saved yet
+  int16_t ansiIntensity = -1;          // -1: none seen yet
+  int16_t ansiFg = -1;
+  int16_t ansiBg = -1;
+};
+
+// ANSI colour index (0..7 normal, 10 + colour bright) to console colour.
+inline constexpr std::array<int16_t, 21> kColourMap = {0, 4,  2, 6,  1,  5,  3,  7,  0,  0, 8,
+                                                       12, 10, 14, 9, 13, 11, 15, 0, 0, 0};
+
+// The entry for caller-visible output. Ends the session (EndSession, no return)
+// when a remote caller's carrier is lost, tested before anything is written and
+// again just before the remote bytes are sent.
+void ColourOut(DoorSession& session, std::string_view text);
+// Writes the text on the local screen, interpreting colour codes and the ANSI
+// subset (colours, cursor placement and moves, erase line, clear screen, save
+// and restore cursor).
+void LocalOut(DoorSession& session, std::string_view text);
+// Translates the text with ToAnsi and sends it to a remote caller (ends the
+// session first when the carrier is lost). In a local session it only translates.
+void RemoteOut(DoorSession& session, std::string_view text);
+// Writes the bytes to both sides exactly as they are, without interpreting any
+// code: the echo of typed keys and the literal sample lines of a report.
+void RawOut(DoorSession& session, std::string_view bytes);
+
+}  // namespace quarn::door

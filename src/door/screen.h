@@ -1,0 +1,25 @@
+// Screen helpers shared by prompts, the floor menu, the status line and the
+// string commands. Output goes through ColourOut only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::door {
+
+// Shows HomeDirectory + name line by line, line ends not shown. Throws Fault
+// when the file cannot be opened.
+void ShowScreenFile(DoorSession& session, const std::string& name);
+// ESC "[2J" on both sides, then the status line redrawn.
+void ClearScreen(DoorSession& session);
+// ESC "[" row ";" col "H" on both sides; nothing outside 1..80, 1..24.
+void PlaceCursor(DoorSession& session, int col, int row);
+// Each backtick removed with the byte after it, every "*" removed, and one blank
+// appended unless the text ends with a backtick.
+std::string StripColourCodes(std::string_view text);
+
+}  // namespace quarn::door

@@ -1,0 +1,27 @@
+// The serial link as the door uses it: reading the modem file, opening the
+// channel, and the carrier test every output and prompt makes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::door {
+
+// "MODEM.CFG" for node 0, "MODEM." + node otherwise.
+std::string ModemFileName(int16_t node);
+// Reads the ten fields of the modem file (Fault when missing, unreadable or a
+// field too large for its width), opens the channel and applies the FOSSIL
+// check (its message on the local screen, then the program ends).
+void OpenModem(DoorSession& session);
+// True when the modem file named a port above 0.
+bool IsRemote(const DoorSession& session);
+// True in a remote session whose carrier is lost.
+bool SerialCarrierLost(DoorSession& session);
+// Ends the session when SerialCarrierLost.
+void CheckCarrier(DoorSession& session);
+
+}  // namespace quarn::door

@@ -1,0 +1,30 @@
+// The host game's node configuration (six 80-byte records) and NAMELIST.DAT,
+// the translation of the caller's board name into the player name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::hostdata {
+
+struct HostConfig {
+  std::string hostText;       // record 1
+  std::string newsFilePath;   // record 2
+  std::string dataDirectory;  // record 6, used unchanged as a prefix
+};
+
+// base + ".CFG" for node 0, base + "." + node otherwise ("ZORVANE", "MODEM").
+std::string NodeFileName(const std::string& base, int16_t node);
+// Reads records 1-6 of ZORVANE.CFG / ZORVANE.<n> in the current directory.
+// Sets StepName "EL.CFG:" first and the "DATA directory ..." text after.
+void ReadHostConfig(DoorSession& session);
+// The player name for the board name (first matching line wins), or "" when no
+// line matches. A line without "~" before the match throws Fault (the caller's
+// try/catch stands for the name-lookup handler).
+std::string LookUpPlayerName(DoorSession& session, const std::string& boardName);
+
+}  // namespace quarn::hostdata

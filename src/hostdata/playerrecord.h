@@ -1,0 +1,111 @@
+// The caller's record in the host game's PLAYERS.DAT: 240-byte text records,
+// searched by name. Every column this door does not use comes back byte for
+// byte; the ones it uses are written in the host game's own text form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::hostdata {
+
+inline constexpr int kRecordLength = 240;
+
+// Column offsets (0-based) and widths of a record.
+struct Column {
+  int offset;
+  int width;
+};
+inline constexpr Column kName{0, 15};
+inline constexpr Column kMoney{15, 8};
+inline constexpr Column kBank{23, 8};
+inline constexpr Column kSex{31, 1};
+inline constexpr Column kHostData33{32, 4};
+inline constexpr Column kMarker{36, 20};  // 13th character: in-program marker
+inline constexpr Column kLetterI{56, 1};
+inline constexpr Column kLetterJ{57, 1};
+inline constexpr Column kHitPoints{58, 8};
+inline constexpr Column kExperience{66, 8};
+inline constexpr Column kLevel{74, 2};
+inline constexpr Column kHostData77{76, 10};
+inline constexpr Column kFights{86, 2};
+inline constexpr Column kHostData89{88, 1};
+inline constexpr Column kHostData90{89, 3};
+inline constexpr Column kRecordTextD{92, 10};
+inline constexpr Column kHostData103{102, 8};
+inline constexpr Column kExtension{110, 128};
+// Within the extension area, 0-based.
+inline constexpr int kTripsUsedAt = 99;  // characters 100-101
+inline constexpr int kLastTripDayAt = 101;  // characters 102-103
+
+// A number and its text twin: the column text, kept as read until the number
+// is set, then the number's decimal text.
+template <typename T>
+struct NumberField {
+  std::string text;
+  T value = 0;
+  void Set(T v);  // value and twin
+};
+
+struct PlayerRecord {
+  std::string playerName;  // as NAMELIST.DAT spells it, at most 15
+  NumberField<int32_t> moneyOnHand;
+  NumberField<int32_t> moneyInBank;
+  std::string sexLetter;   // first character, upper-cased
+  std::string hostData33;
+  std::string markerField;  // 20 characters as read
+  std::string nameLetterI, nameLetterJ;
+  NumberField<int16_t> hitPoints;
+  NumberField<int32_t> experience;
+  std::string levelText;
+  int16_t level = 0;       // always written from the number
+  std::string hostData77;
+  NumberField<int16_t> fights;
+  std::string hostData89;
+  std::string hostData90;
+  std::string recordTextD;
+  std::string hostData103;
+  std::string extensionArea;  // 128 characters as read
+  int16_t nameIndexI = 1, nameIndexJ = 1;
+  int16_t tripsUsedToday = 0;
+  int16_t lastTripDay = 0;
+  int16_t recordLoaded = 0;
+};
+
+// The decimal text of a number for a column of the given width: a value the
+// column cannot hold is limited to the largest (or smallest) it can, never cut.
+std::string ColumnNumberText(int64_t value, int width);
+// The twin as it goes into its column: kept when it fits, else the number
+// limited to the column.
+template <typename T>
+std::string ColumnText(const NumberField<T>& field, int width);
+
+// Reading a text as a number: LeadingNumber rounded half to even into 16 or 32
+// bits (Fault when out of range).
+
+// Scans PLAYERS.DAT for the name (compared upper-cased); the record number, or
+// nothing when the file ends or a record whose first byte is below 32 or above
+// 128 ends the search.
+std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
+// Takes the matching record into session.player; false when none matches.
+bool LoadPlayerRecord(DoorSession& session);
+// Marker "+", RecordLoaded 1, save.
+void MarkInProgram(DoorSession& session);
+// The numbers from their texts, the name indexes and TripsUsedToday.
+void DerivePlayerNumbers(DoorSession& session);
+// Writes session.player over the caller's record (found again by name) with
+// one positioned write; nothing when RecordLoaded is 0 or no record matches.
+void SavePlayerRecord(DoorSession& session);
+// Marker blank.
+void ClearInProgram(DoorSession& session);
+// Writes TripsUsedToday's decimal text over the extension area from character
+// 100 on, as many characters as it has (at most 2).
+void StoreTripsUsed(DoorSession& session);
+// The whole 240-byte record built from session.player.
+std::string BuildRecord(const PlayerRecord& player);
+
+}  // namespace quarn::hostdata

@@ -1,0 +1,28 @@
+// The system clock and the only blocking waits of the program. Abstract so that
+// tests run on FakeClock, whose time moves only when the test or a wait moves it.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace quarn::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local time of day in seconds since midnight, with fractions.
+  virtual double TimeOfDay() = 0;
+  // Today's date as mm-dd-yyyy.
+  virtual std::string DateText() = 0;
+  // The time of day as hh:mm:ss (24-hour).
+  virtual std::string TimeText() = 0;
+  // Seconds on a clock that never jumps; the once-a-second tick runs on it.
+  virtual double Monotonic() = 0;
+  // Sleeps for the given seconds (returns early when a hang-up signal arrives).
+  virtual void Sleep(double seconds) = 0;
+  // Blocks until one of the descriptors is readable or hung up, a hang-up
+  // signal arrives, or the given seconds have passed. Never spins.
+  virtual void WaitForInput(double seconds, std::span<const int> fds) = 0;
+};
+
+}  // namespace quarn::platform

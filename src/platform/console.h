@@ -1,0 +1,93 @@
+// The node's local screen: an 80x25 cell model of a PC colour text screen
+// (character, colour, blink), kept apart from the code that shows it. The model
+// holds every rule of the screen: plain output scrolls rows 1 to 24 only, row 25
+// (the status line) is written only after an explicit placement, a carriage
+// return moves to column 1 of the next row. A Display, when one is attached, is
+// told to show the model; drawing is coalesced (Refresh when output pauses).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarn::platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScrollRows = 24;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t fg = 7;      // 0..15
+  uint8_t bg = 0;      // 0..7
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+class ScreenModel;
+
+// Shows the model somewhere (a terminal through ncursesw). Abstract so that the
+// headless and test consoles need none.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void Show(const ScreenModel& model) = 0;
+};
+
+class ScreenModel {
+ public:
+  ScreenModel();
+  // Console colours: a foreground of 16..31 is colour minus 16, blinking; only
+  // the low three bits of a background colour the cell.
+  void SetForeground(int fg);
+  void SetBackground(int bg);
+  int Foreground() const { return fg_; }
+  int Background() const { return bg_; }
+
+  // Writes bytes at the cursor in the current colours: 13 moves to column 1 of
+  // the next row (scrolling rows 1-24 on row 24), 10 is ignored, 8 moves one
+  // column left (not past column 1), every other byte is a glyph. Writing past
+  // column 80 continues at column 1 of the next row; on row 25 the cursor stays.
+  void Write(std::string_view bytes);
+  // Moves the cursor, held to 1..80 and 1..25.
+  void MoveCursor(int row, int col);
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  // Blank cells in the current colours everywhere, cursor to row 1, column 1.
+  void Clear();
+
+  const Cell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
+  // The 80 characters of a row (CP437 bytes).
+  std::string RowText(int row) const;
+  // Every row's text joined by "\n", trailing blanks of each row removed.
+  std::string Text() const;
+
+  // Set by every change; Console clears it when it has shown the model.
+  bool dirty = true;
+
+ private:
+  void PutGlyph(uint8_t ch);
+  void NewLine();
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
+  int row_ = 1, col_ = 1;
+  int fg_ = 7, bg_ = 0;
+};
+
+// The console the rest of the program talks to: the model plus an optional
+// display. Refresh shows pending changes; it is cheap when nothing changed.
+class Console {
+ public:
+  explicit Console(Display* display = nullptr) : display_(display) {}
+  ScreenModel& model() { return model_; }
+  const ScreenModel& model() const { return model_; }
+  void SetDisplay(Display* display) { display_ = display; }
+  // Shows the model when it changed since the last refresh.
+  void Refresh();
+
+ private:
+  ScreenModel model_;
+  Display* display_;
+};
+
+}  // namespace quarn::platform

@@ -1,0 +1,129 @@
+// In-memory doubles of the platform services, for tests: a clock that moves only
+// when told (or when a wait moves it), queued keys and channel bytes that become
+// available at given times, a channel that records every byte sent, and a file
+// system in memory that can be told to fail.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/serialkit.h"
+
+namespace quarn::platform {
+
+class FakeClock : public Clock {
+ public:
+  // Starts at the given time of day (seconds since midnight) and date.
+  explicit FakeClock(double timeOfDay = 12 * 3600.0, std::string date = "06-15-2026");
+  double TimeOfDay() override;
+  std::string DateText() override { return date_; }
+  std::string TimeText() override;
+  double Monotonic() override { return monotonic_; }
+  // Both move time on by the seconds; WaitForInput stops early at the next
+  // moment something was scheduled to arrive.
+  void Sleep(double seconds) override;
+  void WaitForInput(double seconds, std::span<const int> fds) override;
+
+  // Moves time on; the time of day wraps at midnight.
+  void Advance(double seconds);
+  // Sets the time of day without moving the monotonic clock (a clock jump).
+  void SetTimeOfDay(double seconds) { timeOfDay_ = seconds; }
+  void SetDate(std::string date) { date_ = std::move(date); }
+  // Something arrives at the given monotonic time: waits end there.
+  void ScheduleArrival(double at) { arrivals_.insert(at); }
+  // Total seconds spent in Sleep and WaitForInput.
+  double waited = 0;
+
+ private:
+  double monotonic_ = 1000.0;
+  double timeOfDay_;
+  std::string date_;
+  std::multiset<double> arrivals_;
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(FakeClock* clock = nullptr) : clock_(clock) {}
+  // Keys available at once; each byte is one key, except that a 0 byte and the
+  // byte after it make one extended key.
+  void Type(const std::string& keys);
+  // Keys that become available at the given monotonic time.
+  void TypeAt(double at, const std::string& keys);
+  std::string ReadKey() override;
+  int PollFd() const override { return -1; }
+  bool Empty() const { return keys_.empty(); }
+
+ private:
+  FakeClock* clock_;
+  std::deque<std::pair<double, std::string>> keys_;
+};
+
+class FakeSerial : public SerialKit {
+ public:
+  explicit FakeSerial(FakeClock* clock = nullptr) : clock_(clock) {}
+  void Open(const ModemSettings& settings, int16_t& irq) override;
+  void SetWatch(int mode) override { watch = mode; }
+  bool CarrierLost() override;
+  void Send(std::string_view bytes) override;
+  bool CharReady() override;
+  int ReadChar() override;
+  void FlushInput() override;
+  void Close() override { closed = true; }
+  int PollFd() const override { return -1; }
+
+  // Bytes the caller sends, available now or at a monotonic time.
+  void Receive(const std::string& bytes);
+  void ReceiveAt(double at, const std::string& bytes);
+  // The carrier drops now, or at a monotonic time.
+  void DropCarrier() { carrierLostAt = -1e18; }
+  void DropCarrierAt(double at);
+
+  std::string sent;       // every byte sent, in order
+  bool opened = false;    // a channel was opened (port above 0)
+  bool closed = false;
+  int watch = 2;
+  int16_t answer = kFossilSignature;  // what Open writes into irq
+  double carrierLostAt = 1e18;
+  ModemSettings settings;
+
+ private:
+  double Now() const;
+  FakeClock* clock_;
+  std::deque<std::pair<double, int>> bytes_;
+};
+
+// A file system in memory. Paths are normalised as the real one does (both
+// separators, drive prefix dropped, case-insensitive names).
+class MemFiles : public Files {
+ public:
+  std::unique_ptr<TextReader> OpenText(const std::string& path) override;
+  std::unique_ptr<RecordFile> OpenRecords(const std::string& path, int recordLength,
+                                          RecordAccess access) override;
+  bool CanOpen(const std::string& path) override;
+  void WriteText(const std::string& path, std::string_view bytes) override;
+  void AppendText(const std::string& path, std::string_view bytes) override;
+
+  void Put(const std::string& path, std::string bytes);
+  bool Exists(const std::string& path) const;
+  // The bytes of a file ("" when missing).
+  std::string Get(const std::string& path) const;
+  // Files that may be read but not written.
+  void MakeReadOnly(const std::string& path);
+  // Every write to a file fails from now on.
+  void FailWrites(const std::string& path);
+  // The normalised key of a path.
+  static std::string Key(const std::string& path);
+
+ private:
+  std::map<std::string, std::string> files_;
+  std::set<std::string> readOnly_, failWrites_;
+};
+
+}  // namespace quarn::platform

@@ -1,0 +1,55 @@
+// DoorSession: all state of the one visit, created by main (or by a test) and
+// passed by reference to every routine. The platform is reached only through
+// `platform`, so a test can run a whole visit on doubles, many times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/colourout.h"
+#include "door/statusline.h"
+#include "hostdata/awards.h"
+#include "hostdata/hostconfig.h"
+#include "hostdata/playerrecord.h"
+#include "platform/platform.h"
+#include "script/runner.h"
+#include "script/variables.h"
+#include "session/random.h"
+#include "startup/hosttables.h"
+#include "startup/settings.h"
+
+namespace quarn {
+
+// Thrown to end the program; unwinds to main (or the test) with exit code 0.
+struct SessionOver {
+  bool sessionEnded = false;  // true when EndSession ran
+};
+
+inline constexpr const char* kLineBreak = "\r\n";
+inline constexpr const char* kVersionText = "1.1b";
+
+struct DoorSession {
+  platform::Platform platform;
+
+  int16_t nodeNumber = 0;
+  std::string homeDirectory;
+  int16_t engineLevel = 16;
+  int16_t age = 21;
+  char moodLetter = 'P';
+
+  std::string stepName;
+  Random random;
+
+  door::ColourState colour;
+  door::TimeState time;
+  platform::ModemSettings modem;
+  hostdata::HostConfig host;
+  startup::HostTables tables;
+  hostdata::PlayerRecord player;
+  hostdata::AwardState awards;
+  startup::Settings settings;
+  script::RunnerState runner;
+  script::ScriptVariables vars;
+};
+
+}  // namespace quarn
