@@ -32,7 +32,11 @@ class ScreenModel;
 class Display {
  public:
   virtual ~Display() = default;
+  // Shows the model now.
   virtual void Show(const ScreenModel& model) = 0;
+  // True when enough time passed since the last Show that output should be
+  // shown even though it has not paused (about 40 ms).
+  virtual bool Due() { return true; }
 };
 
 class ScreenModel {
@@ -82,8 +86,12 @@ class Console {
   ScreenModel& model() { return model_; }
   const ScreenModel& model() const { return model_; }
   void SetDisplay(Display* display) { display_ = display; }
-  // Shows the model when it changed since the last refresh.
+  // Shows the model when it changed since the last refresh: before every wait
+  // and at the end of the program.
   void Refresh();
+  // The same, but only when the display says a show is due: after each output,
+  // so that long output is seen while it runs without a redraw per byte.
+  void RefreshIfDue();
 
  private:
   ScreenModel model_;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -22,6 +23,8 @@ struct StdioRole {
 // dropped, case-insensitive components; relative paths from the current dir).
 class LinuxFiles : public Files {
  public:
+  // Relative paths are taken from baseDirectory ("" = the current directory).
+  explicit LinuxFiles(std::string baseDirectory = "") : base_(std::move(baseDirectory)) {}
   std::unique_ptr<TextReader> OpenText(const std::string& path) override;
   std::unique_ptr<RecordFile> OpenRecords(const std::string& path, int recordLength,
                                           RecordAccess access) override;
@@ -30,7 +33,10 @@ class LinuxFiles : public Files {
   void AppendText(const std::string& path, std::string_view bytes) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
-  static std::string Resolve(const std::string& dosPath);
+  std::string Resolve(const std::string& dosPath) const;
+
+ private:
+  std::string base_;
 };
 
 class LinuxClock : public Clock {
