@@ -24,7 +24,10 @@ struct HostTables {
 
   // The value of a per-level table (6, 10 or 11) for the level, held to 1..12
   // (a level above 12 uses level 12's value).
-  int32_t LevelValue(int table, int level) const;
+  int32_t LevelValue(int table, int level) const {
+    const int index = level < 1 ? 1 : (level > 12 ? 12 : level);
+    return numbers[table][index];
+  }
 };
 
 // Reads Stuff.Dat from the host data directory into session.tables. Throws
