@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 struct DoorSession;
@@ -51,6 +52,9 @@ struct NumberField {
   void Set(T v);  // value and twin
 };
 
+extern template struct NumberField<int16_t>;
+extern template struct NumberField<int32_t>;
+
 struct PlayerRecord {
   std::string playerName;  // as NAMELIST.DAT spells it, at most 15
   NumberField<int32_t> moneyOnHand;
@@ -83,9 +87,13 @@ std::string ColumnNumberText(int64_t value, int width);
 // limited to the column.
 template <typename T>
 std::string ColumnText(const NumberField<T>& field, int width);
+extern template std::string ColumnText(const NumberField<int16_t>& field, int width);
+extern template std::string ColumnText(const NumberField<int32_t>& field, int width);
 
-// Reading a text as a number: LeadingNumber rounded half to even into 16 or 32
-// bits (Fault when out of range).
+// A column text read as a number: LeadingNumber limited to the field's range
+// (16 or 32 bits), then rounded half to even. Never throws.
+int16_t ColumnInt16(std::string_view text);
+int32_t ColumnInt32(std::string_view text);
 
 // Scans PLAYERS.DAT for the name (compared upper-cased); the record number, or
 // nothing when the file ends or a record whose first byte is below 32 or above

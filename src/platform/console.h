@@ -52,7 +52,10 @@ class ScreenModel {
   // Writes bytes at the cursor in the current colours: 13 moves to column 1 of
   // the next row (scrolling rows 1-24 on row 24), 10 is ignored, 8 moves one
   // column left (not past column 1), every other byte is a glyph. Writing past
-  // column 80 continues at column 1 of the next row; on row 25 the cursor stays.
+  // column 80 continues at column 1 of the next row: a glyph in column 80 leaves
+  // the cursor there with the wrap pending, so a following 13 makes one new row
+  // and an 8 only cancels the wrap. Row 25 never wraps or scrolls: past column
+  // 80 the cursor stays on column 80.
   void Write(std::string_view bytes);
   // Moves the cursor, held to 1..80 and 1..25.
   void MoveCursor(int row, int col);
@@ -73,9 +76,12 @@ class ScreenModel {
  private:
   void PutGlyph(uint8_t ch);
   void NewLine();
+  void ScrollUp();
+  Cell Blank() const;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
   int row_ = 1, col_ = 1;
   int fg_ = 7, bg_ = 0;
+  bool wrapPending_ = false;
 };
 
 // The console the rest of the program talks to: the model plus an optional

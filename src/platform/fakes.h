@@ -56,6 +56,7 @@ class FakeKeyboard : public Keyboard {
   void Type(const std::string& keys);
   // Keys that become available at the given monotonic time.
   void TypeAt(double at, const std::string& keys);
+  // The first key whose time has come (without a clock, the time stands at 0).
   std::string ReadKey() override;
   int PollFd() const override { return -1; }
   bool Empty() const { return keys_.empty(); }
@@ -70,15 +71,19 @@ class FakeSerial : public SerialKit {
   explicit FakeSerial(FakeClock* clock = nullptr) : clock_(clock) {}
   void Open(const ModemSettings& settings, int16_t& irq) override;
   void SetWatch(int mode) override { watch = mode; }
+  // From carrierLostAt on, opened or not (a hang-up signal in a local session).
   bool CarrierLost() override;
+  // Records the bytes while a channel is open and the carrier is up.
   void Send(std::string_view bytes) override;
   bool CharReady() override;
+  // The next byte whose time has come, or -1.
   int ReadChar() override;
   void FlushInput() override;
   void Close() override { closed = true; }
   int PollFd() const override { return -1; }
 
-  // Bytes the caller sends, available now or at a monotonic time.
+  // Bytes the caller sends, available now or at a monotonic time (without a
+  // clock, the time stands at 0).
   void Receive(const std::string& bytes);
   void ReceiveAt(double at, const std::string& bytes);
   // The carrier drops now, or at a monotonic time.
@@ -100,7 +105,8 @@ class FakeSerial : public SerialKit {
 };
 
 // A file system in memory. Paths are normalised as the real one does (both
-// separators, drive prefix dropped, case-insensitive names).
+// separators, drive prefix dropped, case-insensitive names); directories are not
+// modelled. Record files it hands out refer to it and must not outlive it.
 class MemFiles : public Files {
  public:
   std::unique_ptr<TextReader> OpenText(const std::string& path) override;
@@ -116,12 +122,14 @@ class MemFiles : public Files {
   std::string Get(const std::string& path) const;
   // Files that may be read but not written.
   void MakeReadOnly(const std::string& path);
-  // Every write to a file fails from now on.
+  // Every write to a file fails from now on (Fault); opening and reading work.
   void FailWrites(const std::string& path);
   // The normalised key of a path.
   static std::string Key(const std::string& path);
 
  private:
+  class Records;
+  void CheckWritable(const std::string& key, const std::string& path) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> readOnly_, failWrites_;
 };

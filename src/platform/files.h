@@ -30,14 +30,16 @@ class TextReader {
   virtual bool AtEnd() = 0;
   // The next line without its line end; "" at the end.
   virtual std::string ReadLine() = 0;
-  // The next comma-separated item: leading blanks skipped; an item that begins
-  // with a double quote runs to the next double quote (commas inside kept) and
-  // the rest up to the next comma or line end is dropped; any other item runs to
-  // the next comma or line end, trailing blanks removed. Items may stand one per
-  // line or several on a line. "" at the end.
+  // The next comma-separated item: leading blanks and line ends skipped (an
+  // empty line holds no item); an item that begins with a double quote runs to
+  // the next double quote (commas inside kept; an unclosed quote ends at the
+  // line end) and the rest up to the next comma or line end is dropped; any
+  // other item runs to the next comma or line end, trailing blanks removed.
+  // Items may stand one per line or several on a line. "" at the end.
   virtual std::string ReadItem() = 0;
   // The next number text of the sequential numeric reader: leading blanks and
-  // line ends skipped; the text ends at a blank, comma or line end.
+  // line ends skipped; the text ends at a blank, comma or line end (blanks and
+  // one comma after it are consumed). "" at the end.
   virtual std::string ReadNumberText() = 0;
 };
 
@@ -50,7 +52,8 @@ enum class RecordAccess {
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
-  // Record n; a record read past the end of the file is all zero bytes.
+  // Record n (n >= 1, else Fault); a record read past the end of the file is
+  // all zero bytes (a record cut short by the end is padded with zero bytes).
   virtual std::string Read(int64_t n) = 0;
   // True when the last Read ran past the end of the file.
   virtual bool LastReadPastEnd() const = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/colourout.h"
+#include "door/input.h"
 #include "door/statusline.h"
 #include "hostdata/awards.h"
 #include "hostdata/hostconfig.h"
@@ -42,6 +43,7 @@ struct DoorSession {
 
   door::ColourState colour;
   door::TimeState time;
+  door::InputState input;
   platform::ModemSettings modem;
   hostdata::HostConfig host;
   startup::HostTables tables;

@@ -26,7 +26,7 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 // Characters from 1-based position `from`, at most `count` of them ("" when
-// `from` lies past the end).
+// `from` lies past the end; position 0 counts as 1).
 std::string_view Mid(std::string_view text, size_t from, size_t count = std::string_view::npos);
 
 }  // namespace quarn

@@ -1,0 +1,286 @@
+#include "door/colourout.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "door/ansi.h"
+#include "door/seriallink.h"
+#include "door/statusline.h"
+#include "session/doorsession.h"
+#include "session/leadingnumber.h"
+#include "session/text.h"
+
+namespace quarn::door {
+namespace {
+
+constexpr char kEscape = 27;
+constexpr char kBacktick = '`';
+
+enum class Local { kForeground, kRandomForeground, kBackground, kBlackBackground, kRandomBackground, kBlinkToggle, kBlinkOff };
+
+struct LocalCode {
+  char byte;
+  Local kind;
+  int16_t value;
+};
+
+// The local meaning of each code byte; compared exactly, so upper-case
+// background letters select nothing here.
+constexpr std::array<LocalCode, 29> kLocalCodes = {{
+    {'1', Local::kForeground, 1},       {'2', Local::kForeground, 2},
+    {'3', Local::kForeground, 3},       {'4', Local::kForeground, 4},
+    {'5', Local::kForeground, 5},       {'6', Local::kForeground, 6},
+    {'7', Local::kForeground, 7},       {'8', Local::kForeground, 8},
+    {'9', Local::kForeground, 9},       {'0', Local::kForeground, 10},
+    {'!', Local::kForeground, 11},      {'@', Local::kForeground, 12},
+    {'#', Local::kForeground, 13},      {'$', Local::kForeground, 14},
+    {'%', Local::kForeground, 15},      {'^', Local::kForeground, 15},
+    {'}', Local::kForeground, 0},       {'&', Local::kRandomForeground, 0},
+    {'a', Local::kBackground, 1},       {'b', Local::kBackground, 2},
+    {'c', Local::kBackground, 3},       {'d', Local::kBackground, 4},
+    {'e', Local::kBackground, 5},       {'f', Local::kBackground, 6},
+    {'g', Local::kBackground, 7},       {'h', Local::kBlackBackground, 0},
+    {'i', Local::kRandomBackground, 0}, {'`', Local::kBlinkToggle, 0},
+    {'(', Local::kBlinkOff, 0},
+}};
+
+// The state of one LocalOut call; nested calls (the status line redraw of a
+// clear-screen sequence) get their own.
+struct LocalOutState {
+  bool inEscape = false;
+  std::string escape;
+  bool afterBacktick = false;
+  bool backgroundChanged = false;
+  bool ansiBlink = false;
+};
+
+platform::ScreenModel& Model(DoorSession& session) { return session.platform.console->model(); }
+
+void SetBackground(DoorSession& session, LocalOutState& state, int16_t shown, int16_t recorded) {
+  Model(session).SetBackground(shown);
+  session.colour.bg = recorded;
+  state.backgroundChanged = true;
+}
+
+void ApplyLocalCode(DoorSession& session, LocalOutState& state, char byte) {
+  ColourState& colour = session.colour;
+  platform::ScreenModel& model = Model(session);
+  const auto code = std::find_if(kLocalCodes.begin(), kLocalCodes.end(),
+                                 [byte](const LocalCode& c) { return c.byte == byte; });
+  if (code == kLocalCodes.end()) return;
+  switch (code->kind) {
+    case Local::kForeground:
+    case Local::kRandomForeground:
+      colour.fg = code->kind == Local::kForeground ? code->value : static_cast<int16_t>(session.random.Pick(15, 1));
+      model.SetForeground(colour.fg + colour.blinkOffset);
+      return;
+    case Local::kBackground:
+      return SetBackground(session, state, code->value, code->value);
+    case Local::kBlackBackground:
+      return SetBackground(session, state, 8, 0);
+    case Local::kRandomBackground: {
+      const auto k = static_cast<int16_t>(session.random.Pick(8));
+      return SetBackground(session, state, k, k);
+    }
+    case Local::kBlinkToggle:
+      colour.blinkOffset = static_cast<int16_t>(16 - colour.blinkOffset);
+      model.SetForeground(colour.blinkOffset + colour.fg);
+      state.backgroundChanged = true;
+      return;
+    case Local::kBlinkOff:
+      colour.blinkOffset = 0;
+      model.SetForeground(colour.fg);
+      return;
+  }
+}
+
+// The number read from at most two characters at a 1-based position.
+int NumberAt(const std::string& escape, size_t position) {
+  return RoundToInt16(LeadingNumber(Mid(escape, position, 2)));
+}
+
+// The number just after the first `what` found from a 1-based position, or
+// `missing` when there is none.
+int NumberAfter(const std::string& escape, char what, size_t from, int missing) {
+  const size_t at = escape.find(what, from - 1);
+  return at == std::string::npos ? missing : NumberAt(escape, at + 2);
+}
+
+void SelectGraphics(DoorSession& session, LocalOutState& state, const std::string& escape) {
+  ColourState& colour = session.colour;
+  std::array<int, 4> params = {NumberAt(escape, 3), -1, -1, -1};
+  size_t semicolon = 0;
+  for (size_t i = 1; i < params.size(); ++i) {
+    semicolon = escape.find(';', semicolon);
+    if (semicolon == std::string::npos) break;
+    params[i] = NumberAt(escape, ++semicolon + 1);
+  }
+  const auto has = [&params](int v) { return std::find(params.begin(), params.end(), v) != params.end(); };
+  if (has(0)) {
+    colour.ansiIntensity = 0;
+    colour.ansiFg = 37;
+    colour.ansiBg = 40;
+    state.ansiBlink = false;
+  }
+  if (has(5)) state.ansiBlink = true;
+  int intensity = -1, fg = -1, bg = -1;
+  for (int p : params) {
+    if (p == 1) intensity = 1;
+    else if (p >= 30 && p <= 39) fg = p;
+    else if (p >= 40) bg = p;
+  }
+  if (intensity < 0) intensity = colour.ansiIntensity;
+  if (fg < 0) fg = colour.ansiFg;
+  if (bg < 0) bg = colour.ansiBg;
+  // A colour part with no table entry (a foreground before any intensity, a
+  // background of 61 and above) is left out.
+  const int fgIndex = fg - 30 + 10 * intensity, bgIndex = bg - 40;
+  const auto inTable = [](int index) { return index >= 0 && index < static_cast<int>(kColourMap.size()); };
+  if (fg >= 0 && inTable(fgIndex)) {
+    colour.fg = static_cast<int16_t>(kColourMap[fgIndex] + (state.ansiBlink ? 16 : 0));
+    Model(session).SetForeground(colour.fg);
+  }
+  if (bg >= 0 && inTable(bgIndex)) {
+    colour.bg = kColourMap[bgIndex];
+    Model(session).SetBackground(colour.bg);
+  }
+  colour.ansiIntensity = static_cast<int16_t>(intensity);
+  colour.ansiFg = static_cast<int16_t>(fg);
+  colour.ansiBg = static_cast<int16_t>(bg);
+}
+
+void PlaceFromEscape(DoorSession& session, const std::string& escape) {
+  int row = 1, col = 1;
+  if (escape == "\x1b[") {
+    row = 1;
+  } else if (escape.find('?', 1) != std::string::npos) {
+    row = NumberAfter(escape, '?', 2, 0);
+  } else if (escape.find(';') == std::string::npos) {
+    row = NumberAt(escape, 3);
+  } else {
+    row = NumberAt(escape, 3);
+    col = NumberAfter(escape, ';', 4, 0);
+  }
+  Model(session).MoveCursor(std::clamp(row, 1, platform::kScrollRows),
+                            std::clamp(col, 1, platform::kScreenColumns));
+}
+
+void MoveFromEscape(DoorSession& session, const std::string& escape, char letter) {
+  platform::ScreenModel& model = Model(session);
+  const int count = std::max(1, NumberAfter(escape, '[', 1, 0));
+  int row = model.CursorRow(), col = model.CursorCol();
+  if (letter == 'A') row = std::max(1, row - count);
+  if (letter == 'B') row = std::min(platform::kScrollRows, row + count);
+  if (letter == 'C') col = std::min(platform::kScreenColumns, col + count);
+  if (letter == 'D') col = std::max(1, col - count);
+  model.MoveCursor(row, col);
+}
+
+void EraseToEnd(DoorSession& session) {
+  platform::ScreenModel& model = Model(session);
+  const int row = model.CursorRow(), col = model.CursorCol();
+  model.Write(std::string(platform::kScreenColumns - col, ' '));
+  model.MoveCursor(row, col);
+}
+
+void ClearFromEscape(DoorSession& session) {
+  platform::ScreenModel& model = Model(session);
+  model.SetForeground(7);
+  model.SetBackground(0);
+  model.Clear();
+  DrawStatusLine(session);
+}
+
+void ExecuteEscape(DoorSession& session, LocalOutState& state, char letter) {
+  const std::string& escape = state.escape;
+  ColourState& colour = session.colour;
+  platform::ScreenModel& model = Model(session);
+  switch (letter) {
+    case 'm': return SelectGraphics(session, state, escape);
+    case 'H': case 'h': case 'F': case 'f': return PlaceFromEscape(session, escape);
+    case 'A': case 'B': case 'C': case 'D': return MoveFromEscape(session, escape, letter);
+    case 'K': return EraseToEnd(session);
+    case 'J': return ClearFromEscape(session);
+    case 's':
+      colour.savedRow = static_cast<int16_t>(model.CursorRow());
+      colour.savedCol = static_cast<int16_t>(model.CursorCol());
+      return;
+    case 'u':
+      if (colour.savedRow > 0) model.MoveCursor(colour.savedRow, colour.savedCol);
+      return;
+    default: return;
+  }
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+void LocalOut(DoorSession& session, std::string_view text) {
+  LocalOutState state;
+  std::string run;  // plain bytes waiting to be written together
+  const auto flush = [&] {
+    if (!run.empty()) Model(session).Write(run);
+    run.clear();
+  };
+  for (const char byte : text) {
+    if (byte == '\n') continue;
+    if (byte == '\b') {
+      flush();
+      Model(session).Write("\b");
+    } else if (byte == kEscape) {
+      flush();
+      state.inEscape = true;
+      state.escape.assign(1, kEscape);
+    } else if (state.inEscape) {
+      if (!IsLetter(byte)) {
+        state.escape += byte;
+        continue;
+      }
+      state.inEscape = false;
+      ExecuteEscape(session, state, byte);
+      state.escape.clear();
+    } else if (state.afterBacktick) {
+      flush();
+      state.afterBacktick = false;
+      ApplyLocalCode(session, state, byte);
+    } else if (byte == kBacktick) {
+      state.afterBacktick = true;
+    } else {
+      run += byte;
+    }
+  }
+  flush();
+  if (state.backgroundChanged) {
+    Model(session).SetForeground(3);
+    Model(session).SetBackground(0);
+    session.colour.fg = 3;
+    session.colour.bg = 0;
+    session.colour.blinkOffset = 0;
+  }
+}
+
+void RemoteOut(DoorSession& session, std::string_view text) {
+  const std::string bytes = ToAnsi(text, session.random);
+  CheckCarrier(session);
+  if (IsRemote(session) && !bytes.empty()) session.platform.serial->Send(bytes);
+}
+
+void ColourOut(DoorSession& session, std::string_view text) {
+  CheckCarrier(session);
+  PollEvents(session);
+  // The text may live in state that a nested output changes.
+  const std::string copy(text);
+  LocalOut(session, copy);
+  RemoteOut(session, copy);
+  session.platform.console->RefreshIfDue();
+}
+
+void RawOut(DoorSession& session, std::string_view bytes) {
+  Model(session).Write(bytes);
+  if (IsRemote(session)) session.platform.serial->Send(bytes);
+  session.platform.console->RefreshIfDue();
+}
+
+}  // namespace quarn::door

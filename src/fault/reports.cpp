@@ -1,0 +1,89 @@
+#include "fault/reports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "door/seriallink.h"
+#include "door/sessionend.h"
+#include "door/statusline.h"
+#include "fault/fault.h"
+#include "session/doorsession.h"
+
+namespace quarn::fault {
+namespace {
+
+// A wait shorter than this would let a tick that is due but cannot run turn the
+// pause into a busy loop.
+constexpr double kShortestWait = 0.01;
+
+// Reports bypass ColourOut: the sysop reads them on the local console in the
+// colours then current, and the caller must see none of them.
+void Say(DoorSession& session, std::string_view text) {
+  std::string line(text);
+  line += '\r';
+  session.platform.console->model().Write(line);
+}
+
+void SayStep(DoorSession& session) { Say(session, "Possible: " + session.stepName); }
+
+}  // namespace
+
+void Pause(DoorSession& session, float seconds) {
+  platform::Clock& clock = *session.platform.clock;
+  const double start = clock.TimeOfDay();
+  for (;;) {
+    door::PollEvents(session);
+    const double passed = std::fabs(clock.TimeOfDay() - start);
+    if (passed >= seconds) return;
+    session.platform.console->Refresh();
+    const double wait = std::min(seconds - passed, door::SecondsToNextTick(session));
+    clock.WaitForInput(std::max(wait, kShortestWait), {});
+  }
+}
+
+void GeneralReport(DoorSession& session) {
+  try {
+    Say(session, "Error Encountered:");
+    SayStep(session);
+    Pause(session, 2);
+    door::EndSession(session);
+  } catch (const Fault&) {
+    LastResortReport(session);
+  }
+}
+
+void NameLookupReport(DoorSession& session) {
+  try {
+    Say(session, "No Name Found");
+    SayStep(session);
+    Pause(session, 2);
+    door::EndSession(session);
+  } catch (const Fault&) {
+    LastResortReport(session);
+  }
+}
+
+// Entered from the host-table handler's catch block, which sits inside the
+// general handler's try: a fault here therefore reaches the general report.
+void StartupReport(DoorSession& session) {
+  session.platform.console->model().Clear();
+  Say(session, "Error Encountered:");
+  SayStep(session);
+  Pause(session, 2);
+  if (door::IsRemote(session)) session.platform.serial->Close();
+  door::EndProgram(session);
+}
+
+void LastResortReport(DoorSession& session) {
+  try {
+    Say(session, "Sysop: Fatal Error encountered!");
+    Pause(session, 3);
+  } catch (const Fault&) {
+    // Nothing is left to report to: the program simply ends.
+  }
+  door::EndProgram(session);
+}
+
+}  // namespace quarn::fault

@@ -1,0 +1,204 @@
+#include "hostdata/playerrecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/files.h"
+#include "session/doorsession.h"
+#include "session/leadingnumber.h"
+#include "session/text.h"
+
+namespace quarn::hostdata {
+
+namespace {
+
+constexpr int kNameLetterCount = 12;  // "A" to "L"
+constexpr int kMarkerAt = 12;         // 13th character of the marker field
+constexpr int kBuiltLength = 238;     // everything before the two closing blanks
+
+std::string PlayersFile(const DoorSession& session) {
+  return session.host.dataDirectory + "PLAYERS.DAT";
+}
+
+std::string ColumnOf(const std::string& record, Column column) {
+  return record.substr(static_cast<size_t>(column.offset), static_cast<size_t>(column.width));
+}
+
+std::string TrimmedColumn(const std::string& record, Column column) {
+  return TrimRight(ColumnOf(record, column));
+}
+
+template <typename T>
+T ColumnNumber(std::string_view text) {
+  double value = LeadingNumber(text);
+  value = std::clamp(value, static_cast<double>(std::numeric_limits<T>::min()),
+                     static_cast<double>(std::numeric_limits<T>::max()));
+  return static_cast<T>(std::nearbyint(value));
+}
+
+// Runs the scan of PLAYERS.DAT on an open file; the matching record's number
+// and bytes, or nothing.
+std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
+                                   std::string* bytes) {
+  const std::string wanted = UpperAscii(name);
+  for (int64_t n = 1;; ++n) {
+    std::string record = file.Read(n);
+    record.resize(kRecordLength, '\0');
+    if (UpperAscii(TrimmedColumn(record, kName)) == wanted) {
+      if (bytes != nullptr) *bytes = std::move(record);
+      return n;
+    }
+    const auto first = static_cast<unsigned char>(record[0]);
+    if (first < 32 || first > 128 || file.LastReadPastEnd()) return std::nullopt;
+  }
+}
+
+// "A" to "L" give 1 to 12; anything else (an empty text too) gives 1.
+int16_t NameIndex(std::string& letter) {
+  letter = UpperAscii(letter.substr(0, 1));
+  if (letter.empty()) return 1;
+  const int index = letter[0] - 'A' + 1;
+  return static_cast<int16_t>(index >= 1 && index <= kNameLetterCount ? index : 1);
+}
+
+// A normalised count: the text when it reads above 0, else "0".
+std::string PositiveOrZero(const std::string& text) {
+  return ColumnNumber<int16_t>(text) <= 0 ? "0" : text;
+}
+
+void TakeColumns(PlayerRecord& player, const std::string& record) {
+  player.moneyOnHand.text = TrimmedColumn(record, kMoney);
+  player.moneyInBank.text = TrimmedColumn(record, kBank);
+  player.sexLetter = UpperAscii(ColumnOf(record, kSex));
+  player.hostData33 = TrimmedColumn(record, kHostData33);
+  player.markerField = ColumnOf(record, kMarker);
+  player.nameLetterI = ColumnOf(record, kLetterI);
+  player.nameLetterJ = ColumnOf(record, kLetterJ);
+  player.hitPoints.text = TrimmedColumn(record, kHitPoints);
+  player.experience.text = TrimmedColumn(record, kExperience);
+  player.levelText = TrimmedColumn(record, kLevel);
+  player.hostData77 = TrimmedColumn(record, kHostData77);
+  player.fights.text = PositiveOrZero(TrimmedColumn(record, kFights));
+  player.hostData89 = PositiveOrZero(ColumnOf(record, kHostData89));
+  player.hostData90 = TrimmedColumn(record, kHostData90);
+  player.recordTextD = TrimmedColumn(record, kRecordTextD);
+  player.hostData103 = TrimmedColumn(record, kHostData103);
+  player.extensionArea = ColumnOf(record, kExtension);
+  player.level = ColumnInt16(player.levelText);
+}
+
+}  // namespace
+
+template <typename T>
+void NumberField<T>::Set(T v) {
+  value = v;
+  text = NumberText(v);
+}
+
+template struct NumberField<int16_t>;
+template struct NumberField<int32_t>;
+
+int16_t ColumnInt16(std::string_view text) { return ColumnNumber<int16_t>(text); }
+int32_t ColumnInt32(std::string_view text) { return ColumnNumber<int32_t>(text); }
+
+std::string ColumnNumberText(int64_t value, int width) {
+  if (width <= 0) return std::string();
+  int64_t largest = 9, smallest = 0;
+  for (int i = 1; i < width && largest < INT64_MAX / 10; ++i) {
+    smallest = -largest;
+    largest = largest * 10 + 9;
+  }
+  return NumberText(std::clamp(value, smallest, largest));
+}
+
+template <typename T>
+std::string ColumnText(const NumberField<T>& field, int width) {
+  if (field.text.size() <= static_cast<size_t>(width)) return field.text;
+  return ColumnNumberText(field.value, width);
+}
+
+template std::string ColumnText(const NumberField<int16_t>& field, int width);
+template std::string ColumnText(const NumberField<int32_t>& field, int width);
+
+std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name) {
+  auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
+                                                  platform::RecordAccess::kReadWriteElseRead);
+  return ScanForName(*file, name, nullptr);
+}
+
+bool LoadPlayerRecord(DoorSession& session) {
+  auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
+                                                  platform::RecordAccess::kReadWriteElseRead);
+  std::string record;
+  if (!ScanForName(*file, session.player.playerName, &record)) return false;
+  file.reset();
+  TakeColumns(session.player, record);
+  return true;
+}
+
+void MarkInProgram(DoorSession& session) {
+  session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
+  session.player.markerField[kMarkerAt] = '+';
+  session.player.recordLoaded = 1;
+  SavePlayerRecord(session);
+}
+
+void ClearInProgram(DoorSession& session) {
+  session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
+  session.player.markerField[kMarkerAt] = ' ';
+}
+
+void DerivePlayerNumbers(DoorSession& session) {
+  PlayerRecord& player = session.player;
+  player.moneyOnHand.value = ColumnInt32(player.moneyOnHand.text);
+  player.moneyInBank.value = ColumnInt32(player.moneyInBank.text);
+  player.fights.value = ColumnInt16(player.fights.text);
+  player.experience.value = ColumnInt32(player.experience.text);
+  player.hitPoints.value = ColumnInt16(player.hitPoints.text);
+  player.nameIndexI = NameIndex(player.nameLetterI);
+  player.nameIndexJ = NameIndex(player.nameLetterJ);
+  player.tripsUsedToday = ColumnInt16(Mid(player.extensionArea, kTripsUsedAt + 1, 2));
+  player.lastTripDay = ColumnInt16(Mid(player.extensionArea, kLastTripDayAt + 1, 2));
+}
+
+void StoreTripsUsed(DoorSession& session) {
+  PlayerRecord& player = session.player;
+  const std::string text = ColumnNumberText(player.tripsUsedToday, 2);
+  player.extensionArea.resize(static_cast<size_t>(kExtension.width), ' ');
+  player.extensionArea.replace(kTripsUsedAt, text.size(), text);
+}
+
+std::string BuildRecord(const PlayerRecord& player) {
+  std::string out;
+  out.reserve(kRecordLength);
+  out += PadRight(player.playerName, kName.width);
+  out += PadRight(ColumnText(player.moneyOnHand, kMoney.width), kMoney.width);
+  out += PadRight(ColumnText(player.moneyInBank, kBank.width), kBank.width);
+  out += PadRight(player.sexLetter, kSex.width);
+  out += PadRight(player.hostData33, kHostData33.width);
+  out += PadRight(player.markerField, kMarker.width - 1) + "|";
+  out += PadRight(player.nameLetterI, kLetterI.width);
+  out += PadRight(player.nameLetterJ, kLetterJ.width);
+  out += PadRight(ColumnText(player.hitPoints, kHitPoints.width), kHitPoints.width);
+  out += PadRight(ColumnText(player.experience, kExperience.width), kExperience.width);
+  out += PadRight(ColumnNumberText(player.level, kLevel.width), kLevel.width);
+  out += PadRight(player.hostData77, kHostData77.width);
+  out += PadRight(ColumnText(player.fights, kFights.width), kFights.width);
+  out += PadRight(player.hostData89, kHostData89.width);
+  out += PadRight(player.hostData90, kHostData90.width);
+  out += PadRight(player.recordTextD, kRecordTextD.width);
+  out += PadRight(player.hostData103, kHostData103.width);
+  out += PadRight(player.extensionArea, kExtension.width);
+  return PadRight(out, kBuiltLength) + "  ";
+}
+
+void SavePlayerRecord(DoorSession& session) {
+  if (session.player.recordLoaded == 0) return;
+  auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
+                                                  platform::RecordAccess::kReadWrite);
+  const auto n = ScanForName(*file, session.player.playerName, nullptr);
+  if (n) file->Write(*n, BuildRecord(session.player));
+}
+
+}  // namespace quarn::hostdata

@@ -1,0 +1,42 @@
+#include "platform/dospath.h"
+
+namespace quarn::platform {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+DosPath ParseDosPath(std::string_view path) {
+  DosPath result;
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
+    path.remove_prefix(2);
+    result.absolute = true;
+  }
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) result.absolute = true;
+  std::string part;
+  auto flush = [&] {
+    if (!part.empty() && part != ".") result.parts.push_back(part);
+    part.clear();
+  };
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else {
+      part += c;
+    }
+  }
+  flush();
+  return result;
+}
+
+std::string FoldName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace quarn::platform

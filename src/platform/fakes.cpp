@@ -1,0 +1,251 @@
+#include "platform/fakes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "fault/fault.h"
+#include "platform/dospath.h"
+#include "platform/textreader.h"
+
+namespace quarn::platform {
+
+namespace {
+
+constexpr double kSecondsPerDay = 24 * 3600.0;
+constexpr double kAvailableNow = -std::numeric_limits<double>::infinity();
+
+// Inserts after every entry due no later than `at`, so equal times keep their order.
+template <typename T>
+void InsertByTime(std::deque<std::pair<double, T>>& queue, double at, T value) {
+  auto pos = std::upper_bound(queue.begin(), queue.end(), at,
+                              [](double t, const std::pair<double, T>& e) { return t < e.first; });
+  queue.insert(pos, {at, std::move(value)});
+}
+
+}  // namespace
+
+// ---- FakeClock
+
+FakeClock::FakeClock(double timeOfDay, std::string date)
+    : timeOfDay_(timeOfDay), date_(std::move(date)) {}
+
+double FakeClock::TimeOfDay() { return timeOfDay_; }
+
+std::string FakeClock::TimeText() {
+  const int total = static_cast<int>(std::floor(timeOfDay_));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", total / 3600 % 24, total / 60 % 60,
+                total % 60);
+  return text;
+}
+
+void FakeClock::Advance(double seconds) {
+  if (!(seconds > 0)) return;
+  monotonic_ += seconds;
+  timeOfDay_ = std::fmod(timeOfDay_ + seconds, kSecondsPerDay);
+}
+
+void FakeClock::Sleep(double seconds) {
+  if (!(seconds > 0)) return;
+  Advance(seconds);
+  waited += seconds;
+}
+
+void FakeClock::WaitForInput(double seconds, std::span<const int> /*fds*/) {
+  // Arrivals already due were visible before the wait; only later ones end it.
+  arrivals_.erase(arrivals_.begin(), arrivals_.upper_bound(monotonic_));
+  double step = seconds > 0 ? seconds : 0;
+  if (!arrivals_.empty() && *arrivals_.begin() - monotonic_ <= step) {
+    step = *arrivals_.begin() - monotonic_;
+    arrivals_.erase(arrivals_.begin());
+  }
+  Sleep(step);
+}
+
+// ---- FakeKeyboard
+
+void FakeKeyboard::Type(const std::string& keys) { TypeAt(kAvailableNow, keys); }
+
+void FakeKeyboard::TypeAt(double at, const std::string& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string key(1, keys[i]);
+    if (keys[i] == '\0' && i + 1 < keys.size()) key += keys[++i];
+    InsertByTime(keys_, at, std::move(key));
+  }
+  if (clock_ != nullptr && at != kAvailableNow) clock_->ScheduleArrival(at);
+}
+
+std::string FakeKeyboard::ReadKey() {
+  const double now = clock_ != nullptr ? clock_->Monotonic() : 0;
+  if (keys_.empty() || keys_.front().first > now) return "";
+  std::string key = std::move(keys_.front().second);
+  keys_.pop_front();
+  return key;
+}
+
+// ---- FakeSerial
+
+double FakeSerial::Now() const { return clock_ != nullptr ? clock_->Monotonic() : 0; }
+
+void FakeSerial::Open(const ModemSettings& modem, int16_t& irq) {
+  settings = modem;
+  opened = modem.port > 0;
+  if (opened) irq = answer;
+}
+
+bool FakeSerial::CarrierLost() { return Now() >= carrierLostAt; }
+
+void FakeSerial::Send(std::string_view bytes) {
+  // A dead line takes nothing, whatever the watch mode.
+  if (!opened || closed || CarrierLost()) return;
+  sent += bytes;
+}
+
+bool FakeSerial::CharReady() {
+  return opened && !closed && !bytes_.empty() && bytes_.front().first <= Now();
+}
+
+int FakeSerial::ReadChar() {
+  if (!CharReady()) return -1;
+  const int byte = bytes_.front().second;
+  bytes_.pop_front();
+  return byte;
+}
+
+void FakeSerial::FlushInput() {
+  while (!bytes_.empty() && bytes_.front().first <= Now()) bytes_.pop_front();
+}
+
+void FakeSerial::Receive(const std::string& bytes) { ReceiveAt(kAvailableNow, bytes); }
+
+void FakeSerial::ReceiveAt(double at, const std::string& bytes) {
+  for (char c : bytes) InsertByTime(bytes_, at, static_cast<int>(static_cast<uint8_t>(c)));
+  if (clock_ != nullptr && at != kAvailableNow) clock_->ScheduleArrival(at);
+}
+
+void FakeSerial::DropCarrierAt(double at) {
+  carrierLostAt = at;
+  if (clock_ != nullptr) clock_->ScheduleArrival(at);
+}
+
+// ---- MemFiles
+
+class MemFiles::Records : public RecordFile {
+ public:
+  Records(MemFiles& files, std::string path, int length, bool readOnly)
+      : files_(files), path_(std::move(path)), length_(length), readOnly_(readOnly) {}
+
+  std::string Read(int64_t n) override {
+    const size_t offset = Offset(n);
+    const std::string bytes = files_.Get(path_);
+    std::string record(static_cast<size_t>(length_), '\0');
+    if (offset < bytes.size()) bytes.copy(record.data(), record.size(), offset);
+    pastEnd_ = offset + record.size() > bytes.size();
+    return record;
+  }
+
+  bool LastReadPastEnd() const override { return pastEnd_; }
+
+  void Write(int64_t n, std::string_view record) override {
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only");
+    if (record.size() != static_cast<size_t>(length_)) {
+      throw Fault("cannot write " + path_ + ": record of wrong length");
+    }
+    const size_t offset = Offset(n);
+    std::string bytes = files_.Get(path_);
+    if (bytes.size() < offset + record.size()) bytes.resize(offset + record.size(), '\0');
+    bytes.replace(offset, record.size(), record);
+    files_.CheckWritable(path_, path_);
+    files_.files_[path_] = std::move(bytes);
+  }
+
+ private:
+  size_t Offset(int64_t n) const {
+    // Held far below what memory could take, so the arithmetic cannot overflow.
+    if (n < 1 || n > (int64_t{1} << 40) / length_) {
+      throw Fault("bad record number " + std::to_string(n) + " in " + path_);
+    }
+    return static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
+  }
+
+  MemFiles& files_;
+  std::string path_;
+  int length_;
+  bool readOnly_;
+  bool pastEnd_ = false;
+};
+
+std::string MemFiles::Key(const std::string& path) {
+  const DosPath parsed = ParseDosPath(path);
+  std::vector<std::string> parts;
+  for (const std::string& part : parsed.parts) {
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part != ".." || !parsed.absolute) {
+      parts.push_back(FoldName(part));
+    }
+  }
+  std::string key = parsed.absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) key += (i > 0 ? "/" : "") + parts[i];
+  return key;
+}
+
+void MemFiles::CheckWritable(const std::string& key, const std::string& path) const {
+  if (readOnly_.count(key) != 0 || failWrites_.count(key) != 0) {
+    throw Fault("cannot write " + path + ": permission denied");
+  }
+}
+
+std::unique_ptr<TextReader> MemFiles::OpenText(const std::string& path) {
+  const auto it = files_.find(Key(path));
+  if (it == files_.end()) throw Fault("cannot open " + path + ": No such file or directory");
+  return MakeTextReader(it->second);
+}
+
+std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int recordLength,
+                                                  RecordAccess access) {
+  if (recordLength <= 0) throw Fault("bad record length for " + path);
+  const std::string key = Key(path);
+  const bool writable = readOnly_.count(key) == 0;
+  if (!writable && (access == RecordAccess::kReadWrite || files_.count(key) == 0)) {
+    throw Fault("cannot open " + path + ": permission denied");
+  }
+  if (files_.count(key) == 0) {
+    CheckWritable(key, path);
+    files_[key] = "";
+  }
+  return std::make_unique<Records>(*this, key, recordLength, !writable);
+}
+
+bool MemFiles::CanOpen(const std::string& path) { return Exists(path); }
+
+void MemFiles::WriteText(const std::string& path, std::string_view bytes) {
+  const std::string key = Key(path);
+  CheckWritable(key, path);
+  files_[key] = std::string(bytes);
+}
+
+void MemFiles::AppendText(const std::string& path, std::string_view bytes) {
+  const std::string key = Key(path);
+  CheckWritable(key, path);
+  files_[key] += bytes;
+}
+
+void MemFiles::Put(const std::string& path, std::string bytes) {
+  files_[Key(path)] = std::move(bytes);
+}
+
+bool MemFiles::Exists(const std::string& path) const { return files_.count(Key(path)) != 0; }
+
+std::string MemFiles::Get(const std::string& path) const {
+  const auto it = files_.find(Key(path));
+  return it == files_.end() ? "" : it->second;
+}
+
+void MemFiles::MakeReadOnly(const std::string& path) { readOnly_.insert(Key(path)); }
+
+void MemFiles::FailWrites(const std::string& path) { failWrites_.insert(Key(path)); }
+
+}  // namespace quarn::platform

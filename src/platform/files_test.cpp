@@ -1,0 +1,392 @@
+// The file services, run as one table of cases on LinuxFiles (in a temporary
+// directory) and on MemFiles, plus what only the real file system can show.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fault/fault.h"
+#include "platform/fakes.h"
+#include "platform/linux.h"
+
+// Every pwrite of the test binary passes through here, so a test can see how a
+// record reached the disk.
+namespace {
+int pwriteCalls = 0;
+size_t lastPwriteSize = 0;
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  ++pwriteCalls;
+  lastPwriteSize = count;
+  return syscall(SYS_pwrite64, fd, buf, count, offset);
+}
+
+namespace quarn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadDiskFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteDiskFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "quarn-files-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                               fs::perms::group_read | fs::perms::others_read);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  // The directory as a DOS path with a drive prefix and backslashes.
+  std::string DosPath() const {
+    std::string dos = "C:" + path_.string();
+    for (char& c : dos) {
+      if (c == '/') c = '\\';
+    }
+    return dos;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Runs fn in a child process without root's power over permissions; the child
+// reports through its exit code (0 = fn returned "").
+std::string RunAsNobody(const std::function<std::string()>& fn) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    std::string result;
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      result = "cannot drop privileges";
+    } else {
+      result = fn();
+    }
+    if (write(pipeFds[1], result.data(), result.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string result;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return result;
+}
+
+// One implementation under test, with direct access to its stored bytes.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Files& files() = 0;
+  // A DOS path naming `name` (a relative path of the backend's root).
+  virtual std::string Path(const std::string& name) const = 0;
+  virtual void Put(const std::string& name, const std::string& bytes) = 0;
+  virtual std::string Get(const std::string& name) const = 0;
+  virtual bool Exists(const std::string& name) const = 0;
+  // Runs fn where `name` may be read but not written.
+  virtual std::string WithReadOnly(const std::string& name,
+                                   const std::function<std::string(Files&)>& fn) = 0;
+};
+
+class LinuxBackend : public Backend {
+ public:
+  Files& files() override { return files_; }
+  std::string Path(const std::string& name) const override {
+    std::string dos = name;
+    for (char& c : dos) {
+      if (c == '/') c = '\\';
+    }
+    return dir_.DosPath() + "\\" + dos;
+  }
+  void Put(const std::string& name, const std::string& bytes) override {
+    WriteDiskFile(dir_.path() / name, bytes);
+  }
+  std::string Get(const std::string& name) const override {
+    return ReadDiskFile(dir_.path() / name);
+  }
+  bool Exists(const std::string& name) const override { return fs::exists(dir_.path() / name); }
+  std::string WithReadOnly(const std::string& name,
+                           const std::function<std::string(Files&)>& fn) override {
+    fs::permissions(dir_.path() / name, fs::perms::owner_read | fs::perms::group_read |
+                                            fs::perms::others_read);
+    return RunAsNobody([&] { return fn(files_); });
+  }
+
+ private:
+  TempDir dir_;
+  LinuxFiles files_;
+};
+
+class MemBackend : public Backend {
+ public:
+  Files& files() override { return files_; }
+  std::string Path(const std::string& name) const override { return "C:\\ROOT\\" + name; }
+  void Put(const std::string& name, const std::string& bytes) override {
+    files_.Put(Path(name), bytes);
+  }
+  std::string Get(const std::string& name) const override { return files_.Get(Path(name)); }
+  bool Exists(const std::string& name) const override { return files_.Exists(Path(name)); }
+  std::string WithReadOnly(const std::string& name,
+                           const std::function<std::string(Files&)>& fn) override {
+    files_.MakeReadOnly(Path(name));
+    return fn(files_);
+  }
+
+ private:
+  MemFiles files_;
+};
+
+class FilesTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "linux") {
+      backend_ = std::make_unique<LinuxBackend>();
+    } else {
+      backend_ = std::make_unique<MemBackend>();
+    }
+  }
+  Backend& b() { return *backend_; }
+  Files& files() { return backend_->files(); }
+
+ private:
+  std::unique_ptr<Backend> backend_;
+};
+
+std::vector<std::string> Lines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+TEST_P(FilesTest, LinesEndAtCrLfLfOrLoneCrAndCtrlZEndsTheFile) {
+  b().Put("t.txt", "crlf\r\nlf\nlone\r\r\nafter-empty\r\n\x1aSAUCE00 not text\r\n");
+  auto reader = files().OpenText(b().Path("t.txt"));
+  EXPECT_EQ(Lines(*reader),
+            (std::vector<std::string>{"crlf", "lf", "lone", "", "after-empty"}));
+  EXPECT_EQ(reader->ReadLine(), "");
+
+  b().Put("last.txt", "no line end");
+  EXPECT_EQ(Lines(*files().OpenText(b().Path("last.txt"))),
+            (std::vector<std::string>{"no line end"}));
+  // CP437 bytes pass through undecoded.
+  b().Put("art.ans", "\xdb\xb0\x1b[1m\xff");
+  EXPECT_EQ(files().OpenText(b().Path("art.ans"))->ReadLine(), "\xdb\xb0\x1b[1m\xff");
+}
+
+TEST_P(FilesTest, ItemsAndNumberTexts) {
+  struct Case {
+    const char* bytes;
+    bool numbers;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"  \"Smith, John\" junk, 42 ,x\r\n\"q\"\r\n\r\nlast", false,
+       {"Smith, John", "42", "x", "q", "last"}},
+      {"a,,b\r\n,c", false, {"a", "", "b", "", "c"}},
+      {"\"open quote, no end\r\nnext", false, {"open quote, no end", "next"}},
+      {"one\r\ntwo\x1athree", false, {"one", "two"}},
+      {" 0 \r\n 59 \r\n", true, {"0", "59"}},
+      {"1 , 2,3\r\n\r\n  -4\t5", true, {"1", "2", "3", "-4", "5"}},
+  };
+  for (const Case& c : cases) {
+    b().Put("items.dat", c.bytes);
+    auto reader = files().OpenText(b().Path("items.dat"));
+    std::vector<std::string> got;
+    while (!reader->AtEnd()) got.push_back(c.numbers ? reader->ReadNumberText() : reader->ReadItem());
+    EXPECT_EQ(got, c.expected) << c.bytes;
+    EXPECT_EQ(reader->ReadItem(), "") << c.bytes;
+  }
+}
+
+TEST_P(FilesTest, NamesIgnoreCaseSeparatorsAndDrive) {
+  b().Put("Data/Players.Dat", "found");
+  std::string path = b().Path("DATA\\PLAYERS.DAT");
+  for (char& c : path) {
+    if (c == 'R' || c == 'P') c = static_cast<char>(c + 32);
+  }
+  EXPECT_EQ(files().OpenText(path)->ReadLine(), "found");
+  EXPECT_TRUE(files().CanOpen(b().Path("data/players.dat")));
+  EXPECT_FALSE(files().CanOpen(b().Path("data/missing.dat")));
+}
+
+TEST_P(FilesTest, FailuresAreFaultsNamingThePath) {
+  const std::string missing = b().Path("NOPE.TXT");
+  try {
+    files().OpenText(missing);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_NE(std::string(fault.what()).find("NOPE.TXT"), std::string::npos) << fault.what();
+  }
+  EXPECT_THROW(files().WriteText(b().Path("nodir/sub/x.txt"), "x"), Fault);
+}
+
+TEST_P(FilesTest, RecordFiles) {
+  const std::string path = b().Path("PLAYERS.DAT");
+  auto records = files().OpenRecords(path, 4, RecordAccess::kReadWrite);
+  EXPECT_TRUE(b().Exists("PLAYERS.DAT"));  // created empty when missing
+  EXPECT_EQ(b().Get("PLAYERS.DAT"), "");
+
+  EXPECT_EQ(records->Read(1), std::string(4, '\0'));
+  EXPECT_TRUE(records->LastReadPastEnd());
+
+  records->Write(2, "abcd");
+  EXPECT_EQ(b().Get("PLAYERS.DAT"), std::string(4, '\0') + "abcd");
+  EXPECT_EQ(records->Read(2), "abcd");
+  EXPECT_FALSE(records->LastReadPastEnd());
+  records->Write(1, "wxyz");
+  EXPECT_EQ(b().Get("PLAYERS.DAT"), "wxyzabcd");
+  EXPECT_EQ(records->Read(3), std::string(4, '\0'));
+  EXPECT_TRUE(records->LastReadPastEnd());
+
+  EXPECT_THROW(records->Read(0), Fault);
+  EXPECT_THROW(records->Write(1, "toolong"), Fault);
+  EXPECT_EQ(b().Get("PLAYERS.DAT"), "wxyzabcd");
+
+  b().Put("SHORT.DAT", "abcdef");
+  auto shortFile = files().OpenRecords(b().Path("short.dat"), 4, RecordAccess::kReadWrite);
+  EXPECT_EQ(shortFile->Read(2), std::string("ef\0\0", 4));
+  EXPECT_TRUE(shortFile->LastReadPastEnd());
+}
+
+TEST_P(FilesTest, ReadOnlyFileFallsBackToReading) {
+  b().Put("PLAYERS.DAT", "rec1rec2");
+  const std::string path = b().Path("PLAYERS.DAT");
+  const std::string outcome = b().WithReadOnly("PLAYERS.DAT", [&](Files& f) -> std::string {
+    try {
+      f.OpenRecords(path, 4, RecordAccess::kReadWrite);
+      return "read-write open of a read-only file succeeded";
+    } catch (const Fault&) {
+    }
+    auto records = f.OpenRecords(path, 4, RecordAccess::kReadWriteElseRead);
+    if (records->Read(2) != "rec2") return "read failed";
+    try {
+      records->Write(1, "XXXX");
+      return "write to a read-only open succeeded";
+    } catch (const Fault&) {
+    }
+    return "";
+  });
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(b().Get("PLAYERS.DAT"), "rec1rec2");
+}
+
+TEST_P(FilesTest, WriteReplacesAndAppendAddsOrCreates) {
+  b().Put("Q.CFG", "old contents");
+  files().WriteText(b().Path("q.cfg"), "new\r\n");
+  EXPECT_EQ(b().Get("Q.CFG"), "new\r\n");
+  files().AppendText(b().Path("NEWS.TXT"), "one\r\n");
+  files().AppendText(b().Path("news.txt"), "two\r\n");
+  EXPECT_EQ(b().Get("NEWS.TXT"), "one\r\ntwo\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFileSystems, FilesTest, testing::Values("linux", "mem"));
+
+// ---- What only the real file system shows
+
+TEST(LinuxFiles, ExactSpellingWinsElseFirstCaseInsensitiveMatch) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "a.txt", "lower");
+  WriteDiskFile(dir.path() / "A.TXT", "upper");
+  WriteDiskFile(dir.path() / "A.txt", "mixed");
+  LinuxFiles files(dir.path().string());
+  EXPECT_EQ(files.OpenText("a.txt")->ReadLine(), "lower");
+  EXPECT_EQ(files.OpenText("A.txt")->ReadLine(), "mixed");
+  EXPECT_EQ(files.OpenText("a.TXT")->ReadLine(), "upper");  // first in byte order
+}
+
+TEST(LinuxFiles, CreatedFilesReuseAnExistingSpelling) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "Home/News.Txt", "old\r\n");
+  WriteDiskFile(dir.path() / "TimeLeft.1", " 5 \r\n");
+  LinuxFiles files(dir.path().string());
+  files.AppendText("HOME\\NEWS.TXT", "new\r\n");
+  files.WriteText("TIMELEFT.1", " 0 \r\n 59 \r\n");
+  files.WriteText("home/QuarnIgm.Cfg", "x");
+  files.OpenRecords("C:" + (dir.path() / "ZORVANE.3").string(), 80, RecordAccess::kReadWrite);
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    names.push_back(fs::relative(entry.path(), dir.path()).string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Home", "Home/News.Txt", "Home/QuarnIgm.Cfg",
+                                             "TimeLeft.1", "ZORVANE.3"}));
+  EXPECT_EQ(ReadDiskFile(dir.path() / "Home/News.Txt"), "old\r\nnew\r\n");
+  EXPECT_EQ(ReadDiskFile(dir.path() / "TimeLeft.1"), " 0 \r\n 59 \r\n");
+}
+
+TEST(LinuxFiles, RelativePathsStartAtTheBaseAndDotDotWorks) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "node1/MODEM.1", "Sysop\r\n");
+  WriteDiskFile(dir.path() / "quarn/IGMLIST.DAT", "list\r\n");
+  LinuxFiles files((dir.path() / "node1").string());
+  EXPECT_EQ(files.OpenText("modem.1")->ReadLine(), "Sysop");
+  EXPECT_EQ(files.OpenText("..\\QUARN\\igmlist.dat")->ReadLine(), "list");
+  EXPECT_EQ(files.Resolve("..\\QUARN\\igmlist.dat"),
+            (dir.path() / "node1/../quarn/IGMLIST.DAT").string());
+  EXPECT_EQ(files.Resolve("sub\\NEW.TXT"), (dir.path() / "node1/sub/NEW.TXT").string());
+}
+
+TEST(LinuxFiles, ADirectoryIsNoFile) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "Sub");
+  LinuxFiles files(dir.path().string());
+  EXPECT_FALSE(files.CanOpen("SUB"));
+  EXPECT_THROW(files.OpenText("sub"), Fault);
+  EXPECT_THROW(files.OpenRecords("sub", 240, RecordAccess::kReadWriteElseRead), Fault);
+}
+
+TEST(LinuxFiles, ARecordGoesToDiskInOnePositionedWrite) {
+  TempDir dir;
+  LinuxFiles files(dir.path().string());
+  auto records = files.OpenRecords("PLAYERS.DAT", 240, RecordAccess::kReadWrite);
+  pwriteCalls = 0;
+  records->Write(3, std::string(240, 'r'));
+  EXPECT_EQ(pwriteCalls, 1);
+  EXPECT_EQ(lastPwriteSize, 240u);
+  EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"), std::string(480, '\0') + std::string(240, 'r'));
+}
+
+TEST(MemFiles, FailedWritesAndKeys) {
+  MemFiles files;
+  files.Put("C:\\Data\\X.DAT", "abcd");
+  files.FailWrites("/data/x.dat");
+  auto records = files.OpenRecords("\\DATA\\X.DAT", 4, RecordAccess::kReadWrite);
+  EXPECT_EQ(records->Read(1), "abcd");
+  EXPECT_THROW(records->Write(1, "zzzz"), Fault);
+  EXPECT_THROW(files.AppendText("/DATA/X.DAT", "z"), Fault);
+  EXPECT_EQ(files.Get("c:/data/x.dat"), "abcd");
+  EXPECT_EQ(MemFiles::Key("C:\\A\\.\\b\\..\\C.txt"), "/a/c.txt");
+  EXPECT_EQ(MemFiles::Key("node\\MODEM.1"), "node/modem.1");
+}
+
+}  // namespace
+}  // namespace quarn::platform

@@ -1,0 +1,196 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "fault/fault.h"
+#include "platform/dospath.h"
+#include "platform/linux.h"
+#include "platform/textreader.h"
+
+namespace quarn::platform {
+
+namespace {
+
+[[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
+  throw Fault(action + " " + path + ": " + std::strerror(error));
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of dir that names `name`: the exact spelling when it exists, else
+// the first (in byte order) that differs only in case; "" when none does.
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+  struct stat info;
+  if (name == ".." || lstat(Join(dir, name).c_str(), &info) == 0) return name;
+  DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) return "";
+  const std::string wanted = FoldName(name);
+  std::string best;
+  while (const dirent* entry = readdir(handle)) {
+    const std::string candidate = entry->d_name;
+    if (FoldName(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(handle);
+  return best;
+}
+
+class LinuxRecordFile : public RecordFile {
+ public:
+  LinuxRecordFile(int fd, int length, bool readOnly, std::string path)
+      : fd_(fd), length_(length), readOnly_(readOnly), path_(std::move(path)) {}
+  ~LinuxRecordFile() override { close(fd_); }
+  LinuxRecordFile(const LinuxRecordFile&) = delete;
+  LinuxRecordFile& operator=(const LinuxRecordFile&) = delete;
+
+  std::string Read(int64_t n) override {
+    const off_t offset = Offset(n);
+    std::string record(static_cast<size_t>(length_), '\0');
+    size_t got = 0;
+    while (got < record.size()) {
+      const ssize_t r = pread(fd_, record.data() + got, record.size() - got,
+                              offset + static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) ThrowFault("cannot read", path_, errno);
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    pastEnd_ = got < record.size();
+    return record;
+  }
+
+  bool LastReadPastEnd() const override { return pastEnd_; }
+
+  void Write(int64_t n, std::string_view bytes) override {
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only");
+    if (bytes.size() != static_cast<size_t>(length_)) {
+      throw Fault("cannot write " + path_ + ": record of wrong length");
+    }
+    const off_t offset = Offset(n);
+    // One write of the whole record, so no other reader sees half of it.
+    ssize_t r;
+    do {
+      r = pwrite(fd_, bytes.data(), bytes.size(), offset);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) ThrowFault("cannot write", path_, errno);
+    if (static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot write", path_, ENOSPC);
+  }
+
+ private:
+  off_t Offset(int64_t n) const {
+    if (n < 1 || n - 1 > std::numeric_limits<off_t>::max() / length_) {
+      throw Fault("bad record number " + std::to_string(n) + " in " + path_);
+    }
+    return static_cast<off_t>(n - 1) * length_;
+  }
+
+  int fd_;
+  int length_;
+  bool readOnly_;
+  std::string path_;
+  bool pastEnd_ = false;
+};
+
+// Writes every byte (retrying a partial write); false with errno on failure.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t r = write(fd, bytes.data(), bytes.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(r));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string LinuxFiles::Resolve(const std::string& dosPath) const {
+  const DosPath parsed = ParseDosPath(dosPath);
+  std::string path = parsed.absolute ? "/" : base_;
+  bool found = true;  // every component so far exists, so the next may be looked up
+  for (const std::string& part : parsed.parts) {
+    std::string entry = found ? MatchEntry(path, part) : "";
+    found = !entry.empty();
+    path = Join(path, found ? entry : part);
+  }
+  return path.empty() ? "." : path;
+}
+
+std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
+  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFault("cannot open", path, errno);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      const int error = errno;
+      close(fd);
+      ThrowFault("cannot read", path, error);
+    }
+    if (r == 0) break;
+    bytes.append(buffer, static_cast<size_t>(r));
+  }
+  close(fd);
+  return MakeTextReader(std::move(bytes));
+}
+
+std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int recordLength,
+                                                    RecordAccess access) {
+  if (recordLength <= 0) throw Fault("bad record length for " + path);
+  const std::string linuxPath = Resolve(path);
+  bool readOnly = false;
+  int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && access == RecordAccess::kReadWriteElseRead &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = true;
+  }
+  if (fd < 0) ThrowFault("cannot open", path, errno);
+  return std::make_unique<LinuxRecordFile>(fd, recordLength, readOnly, path);
+}
+
+bool LinuxFiles::CanOpen(const std::string& path) {
+  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool regular = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  close(fd);
+  return regular;
+}
+
+void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
+  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowFault("cannot create", path, errno);
+  const bool written = WriteAll(fd, bytes);
+  const int error = errno;
+  if (close(fd) != 0 && written) ThrowFault("cannot write", path, errno);
+  if (!written) ThrowFault("cannot write", path, error);
+}
+
+void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
+  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowFault("cannot open", path, errno);
+  // One write, so lines appended by other nodes at the same time do not interleave.
+  ssize_t r;
+  do {
+    r = write(fd, bytes.data(), bytes.size());
+  } while (r < 0 && errno == EINTR);
+  const int error = r < 0 ? errno : ENOSPC;
+  close(fd);
+  if (r < 0 || static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot append to", path, error);
+}
+
+}  // namespace quarn::platform

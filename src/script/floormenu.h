@@ -1,0 +1,29 @@
+// The floor menu ("elevator"): the caller picks an installed IGM by floor
+// number; its control file names the dialect and the first script, which the
+// runner then runs. Also the information screens and the trips-per-day limit.
+#pragma once
+
+#include <string>
+
+namespace quarn {
+struct DoorSession;
+}
+
+namespace quarn::script {
+
+// Prompts until an option leaves the menu. Returns to the runner's loop after
+// "?", "I" (the open script repositioned at LoopLine) or a chosen floor (the
+// IGM's first script open, ElevatorMode 0, the trip counted and saved); ends the
+// session on "X" and on every failure. A missing information screen is a Fault.
+void FloorMenu(DoorSession& session);
+
+// The control-file name for entry n (1-based): the first try with ".ZOR", then
+// ".LOR", each only when the entry has no dot, upper-cased; script error 14
+// when neither can be opened.
+std::string FindControlFile(DoorSession& session, int n);
+
+// The invalid-control-file report (script error 14): screen cleared, the help
+// lines with their two literal samples, Enter, session end.
+[[noreturn]] void ReportControlFileError(DoorSession& session);
+
+}  // namespace quarn::script

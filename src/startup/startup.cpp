@@ -1,0 +1,174 @@
+#include "startup/startup.h"
+
+#include <string>
+#include <string_view>
+
+#include "door/colourout.h"
+#include "door/screen.h"
+#include "door/seriallink.h"
+#include "door/sessionend.h"
+#include "door/statusline.h"
+#include "fault/fault.h"
+#include "fault/reports.h"
+#include "fault/stepname.h"
+#include "hostdata/hostconfig.h"
+#include "hostdata/playerrecord.h"
+#include "script/runner.h"
+#include "session/doorsession.h"
+#include "session/leadingnumber.h"
+#include "session/text.h"
+#include "startup/hosttables.h"
+#include "startup/settings.h"
+
+namespace quarn::startup {
+namespace {
+
+constexpr std::string_view kNodeNote[] = {
+    "Note: You must now pass a node number to Zorvane, in the",
+    "      form Nx.  such as ZORVANE N0 (for a single-node bbs) or",
+    "      ZORVANE N1, ZORVANE N2, ZORVANE N3, ZORVANE N18 and",
+    "      so on.  Read the .docs for info on setting this up.",
+};
+constexpr char kMoodLetters[] = {'P', 'D', 'M'};
+constexpr const char* kElevatorScript = "igmlist.txt";
+
+// Step 2: the note goes to the local console only; nothing else is open yet.
+[[noreturn]] void ShowNodeNote(DoorSession& session) {
+  platform::ScreenModel& screen = session.platform.console->model();
+  screen.Clear();
+  screen.SetForeground(15);
+  for (std::string_view line : kNodeNote) {
+    screen.Write(std::string(line) + "\r");
+  }
+  screen.Write("\r\r");
+  door::EndProgram(session);
+}
+
+// Steps 5-10: the door terminal and the host game's data, before any caller.
+void BringUpDoor(DoorSession& session) {
+  door::ArmClock(session);
+  hostdata::ReadHostConfig(session);
+  session.stepName = fault::kStepReadingModem;
+  door::OpenModem(session);
+  session.stepName = fault::kStepLoadTime;
+  door::LoadTime(session);
+  session.stepName = fault::kStepHostTables;
+  try {
+    ReadHostTables(session);
+  } catch (const Fault&) {
+    fault::StartupReport(session);
+  }
+  session.stepName = fault::kStepUnknown;
+  door::ReleaseClock(session);
+  session.time.statusEnabled = 1;
+  door::ClearScreen(session);
+  session.platform.serial->SetWatch(1);
+}
+
+// Steps 11-13: the caller's game name, the record, and the in-program marker.
+void FindCaller(DoorSession& session) {
+  std::string playerName;
+  try {
+    playerName = hostdata::LookUpPlayerName(session, session.modem.callerName);
+  } catch (const Fault&) {
+    fault::NameLookupReport(session);
+  }
+  if (playerName.empty()) door::EndSession(session);
+  session.player.playerName = playerName;
+  if (!hostdata::LoadPlayerRecord(session)) door::EndSession(session);
+  hostdata::MarkInProgram(session);
+  door::ClearScreen(session);
+  if (session.player.level < 1) session.player.level = 1;
+  door::ColourOut(session, "`7");
+}
+
+// Step 16: only the day of the month is kept, so a caller back on the same day
+// of a later month keeps the count.
+void DailyReset(DoorSession& session) {
+  hostdata::PlayerRecord& player = session.player;
+  if (player.extensionArea.size() < static_cast<size_t>(hostdata::kExtension.width)) {
+    player.extensionArea = PadRight(player.extensionArea, hostdata::kExtension.width);
+  }
+  const std::string stored = player.extensionArea.substr(hostdata::kLastTripDayAt, 2);
+  const std::string today = std::string(Mid(session.platform.clock->DateText(), 4, 2));
+  player.lastTripDay = LeadingInt16(stored);
+  if (LeadingInt16(today) == player.lastTripDay) return;
+  player.extensionArea.replace(hostdata::kLastTripDayAt, 2, PadRight(today, 2));
+  player.extensionArea.replace(hostdata::kTripsUsedAt, 2, "  ");
+  player.lastTripDay = LeadingInt16(today);
+  player.tripsUsedToday = 0;
+  hostdata::SavePlayerRecord(session);
+}
+
+// Steps 14-20: the visit's values, the settings and the list of floors.
+void PrepareElevator(DoorSession& session) {
+  session.stepName = fault::kStepTitle;
+  door::ClearScreen(session);
+  session.stepName = fault::kStepBegin;
+  session.runner.elevatorMode = 1;
+  session.age = 21;
+  session.engineLevel = 16;
+  hostdata::DerivePlayerNumbers(session);
+  DailyReset(session);
+  ReadSettings(session);
+  session.moodLetter = kMoodLetters[session.random.Pick(3)];
+  session.runner.skipMarker.clear();
+  session.runner.returnLine = -1;
+  session.runner.loopLine = -1;
+  session.awards.awardGiven = 0;
+  session.runner.callerScript.clear();
+  session.runner.scriptDialect = script::kHostDialect;
+  ReadIgmList(session);
+}
+
+// Step 21: the elevator script goes to the runner, which never comes back.
+[[noreturn]] void EnterElevator(DoorSession& session) {
+  session.runner.currentScript = kElevatorScript;
+  script::InitFile(session, kElevatorScript);
+  door::ColourOut(session, "`3`h`(`");
+  script::RunScript(session);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::string& text) {
+  const std::string line = TrimLeft(UpperAscii(text));
+  CommandLine result;
+  if (const size_t n = line.find('N'); n != std::string::npos) {
+    result.hasNode = true;
+    result.node = LeadingInt16(Mid(line, n + 2, 2));
+  }
+  if (const size_t hash = line.find('#'); hash != std::string::npos) {
+    result.hasHome = true;
+    result.homeDirectory = TrimRight(Mid(line, hash + 2));
+    if (result.homeDirectory.empty() || result.homeDirectory.back() != '\\') {
+      result.homeDirectory += '\\';
+    }
+  }
+  return result;
+}
+
+void RunVisit(DoorSession& session, const std::string& commandLine) {
+  session.random.Seed(-session.platform.clock->TimeOfDay());
+  session.colour.ansiIntensity = -1;
+  session.colour.ansiFg = -1;
+  session.colour.ansiBg = -1;
+  session.time.statusEnabled = 0;
+  // The general handler is in force from the first step on: the command line
+  // itself cannot fault, so nothing changes for it.
+  try {
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    if (!parsed.hasNode) ShowNodeNote(session);
+    session.nodeNumber = parsed.node;
+    if (!parsed.hasHome) door::EndProgram(session);
+    session.homeDirectory = parsed.homeDirectory;
+    BringUpDoor(session);
+    FindCaller(session);
+    PrepareElevator(session);
+    EnterElevator(session);
+  } catch (const Fault&) {
+    fault::GeneralReport(session);
+  }
+}
+
+}  // namespace quarn::startup
