@@ -122,7 +122,7 @@ TEST(ScreenModel, TextDropsTrailingBlanks) {
   screen.Write("one  \rtwo");
   const std::string text = screen.Text();
   EXPECT_EQ(text.substr(0, 8), "one\ntwo\n");
-  EXPECT_EQ(text.size(), 8u + 23u);  // 25 rows, 24 separators
+  EXPECT_EQ(text.size(), 6u + 24u);  // 25 rows, 24 separators
 }
 
 class CountingDisplay : public Display {

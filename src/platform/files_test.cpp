@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,11 +229,7 @@ TEST_P(FilesTest, ItemsAndNumberTexts) {
 
 TEST_P(FilesTest, NamesIgnoreCaseSeparatorsAndDrive) {
   b().Put("Data/Players.Dat", "found");
-  std::string path = b().Path("DATA\\PLAYERS.DAT");
-  for (char& c : path) {
-    if (c == 'R' || c == 'P') c = static_cast<char>(c + 32);
-  }
-  EXPECT_EQ(files().OpenText(path)->ReadLine(), "found");
+  EXPECT_EQ(files().OpenText(b().Path("dAtA\\pLaYeRs.DaT"))->ReadLine(), "found");
   EXPECT_TRUE(files().CanOpen(b().Path("data/players.dat")));
   EXPECT_FALSE(files().CanOpen(b().Path("data/missing.dat")));
 }
@@ -245,7 +242,6 @@ TEST_P(FilesTest, FailuresAreFaultsNamingThePath) {
   } catch (const Fault& fault) {
     EXPECT_NE(std::string(fault.what()).find("NOPE.TXT"), std::string::npos) << fault.what();
   }
-  EXPECT_THROW(files().WriteText(b().Path("nodir/sub/x.txt"), "x"), Fault);
 }
 
 TEST_P(FilesTest, RecordFiles) {
@@ -362,6 +358,8 @@ TEST(LinuxFiles, ADirectoryIsNoFile) {
   EXPECT_FALSE(files.CanOpen("SUB"));
   EXPECT_THROW(files.OpenText("sub"), Fault);
   EXPECT_THROW(files.OpenRecords("sub", 240, RecordAccess::kReadWriteElseRead), Fault);
+  EXPECT_THROW(files.WriteText("nodir/x.txt", "x"), Fault);
+  EXPECT_THROW(files.AppendText("nodir/x.txt", "x"), Fault);
 }
 
 TEST(LinuxFiles, ARecordGoesToDiskInOnePositionedWrite) {

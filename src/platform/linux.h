@@ -80,8 +80,20 @@ class LinuxKeyboard : public Keyboard {
   std::unique_ptr<Impl> impl_;
 };
 
-// The channels the modem file selects (port 0: local session; a handed-over
-// descriptor; and, as they are added, standard input/output and serial devices).
+// The channels the modem file selects:
+//   port 0 (or below): the local session; irq is left alone.
+//   useFossil not 0, port above 0: standard input and output, the board's
+//     connection; role.callerChannel becomes true; irq 6484 when both are open,
+//     else 0.
+//   useFossil 0, port 1-4 or a COM base address (1016, 760, 1000, 744): a serial
+//     device; not driven yet, so nothing reaches the caller.
+//   useFossil 0, any other port: the open descriptor of that number (closed by
+//     Close); irq 6484. A descriptor that is not open gives a session in which
+//     nothing reaches the caller and the carrier stays up.
+// Raw bytes both ways; the descriptors are made non-blocking while open. The
+// carrier is lost when the peer closes, hangs up or a read or write fails, and
+// on a hang-up signal. Once it is lost no send blocks or sends, in every watch
+// mode.
 class LinuxSerialKit : public SerialKit {
  public:
   explicit LinuxSerialKit(StdioRole& role);
@@ -102,8 +114,12 @@ class LinuxSerialKit : public SerialKit {
 };
 
 // SIGHUP and SIGTERM set a flag (read by HangupSignalled) and wake any wait;
-// SIGPIPE is ignored.
+// SIGPIPE is ignored. Safe to call more than once.
 void InstallSignalHandlers();
+// True once SIGHUP or SIGTERM arrived (it stays true).
 bool HangupSignalled();
+// A descriptor that becomes readable, and stays so, when a hang-up signal
+// arrived; every wait polls it. -1 before InstallSignalHandlers.
+int HangupSignalFd();
 
 }  // namespace quarn::platform

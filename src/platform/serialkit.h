@@ -41,13 +41,14 @@ class SerialKit {
   // 0: sending waits for the line regardless; 1: once the carrier is lost a send
   // never blocks (bytes are dropped); 2: a send stops at the first such byte.
   virtual void SetWatch(int mode) = 0;
-  // True only when a channel is open and its carrier is lost.
+  // True when a channel is open and its carrier is lost, and in any session once
+  // a hang-up signal (SIGHUP, SIGTERM) arrived.
   virtual bool CarrierLost() = 0;
   // Sends the bytes in order; nothing when no channel is open.
   virtual void Send(std::string_view bytes) = 0;
   // True when a received byte waits.
   virtual bool CharReady() = 0;
-  // One received byte (0..255); only after CharReady said true.
+  // One received byte (0..255); only after CharReady said true (-1 otherwise).
   virtual int ReadChar() = 0;
   // Discards received bytes not yet read.
   virtual void FlushInput() = 0;

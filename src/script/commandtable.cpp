@@ -78,19 +78,22 @@ bool BeginsWithAWord(const CommandRow& row, std::string_view matchLine) {
   return false;
 }
 
-bool Takes(const CommandRow& row, const RunnerState& runner) {
-  if (row.handler == nullptr || !BeginsWithAWord(row, runner.matchLine)) return false;
-  if (runner.matchLine.size() < static_cast<size_t>(row.minLength)) return false;
-  return row.dialect == kAnyDialect || row.dialect == runner.scriptDialect;
-}
-
 }  // namespace
 
 std::span<const CommandRow> CommandTable() { return kCommandTable; }
 
+bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect) {
+  if (!BeginsWithAWord(row, matchLine)) return false;
+  if (matchLine.size() < static_cast<size_t>(row.minLength)) return false;
+  return row.dialect == kAnyDialect || row.dialect == dialect;
+}
+
 const CommandRow* FindCommand(const DoorSession& session) {
   for (const CommandRow& row : kCommandTable) {
-    if (Takes(row, session.runner)) return &row;
+    if (row.handler != nullptr &&
+        RowMatches(row, session.runner.matchLine, session.runner.scriptDialect)) {
+      return &row;
+    }
   }
   return nullptr;
 }

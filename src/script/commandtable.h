@@ -34,6 +34,10 @@ struct CommandRow {
 // The rows in the order they are tested.
 std::span<const CommandRow> CommandTable();
 
+// True when the line begins with one of the row's words and the row's further
+// condition holds in the dialect (whether or not its family is built).
+bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect);
+
 // The first row that takes MatchLine in the current dialect, or nullptr.
 const CommandRow* FindCommand(const DoorSession& session);
 

@@ -1,7 +1,6 @@
 #include "harness/visitharness.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -146,8 +145,14 @@ void VisitHarness::Remove(const std::string& relative) { fs::remove(Path(relativ
 bool VisitHarness::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
 
 std::string VisitHarness::Read(const std::string& relative) const {
+  std::error_code error;
+  const auto size = fs::file_size(Path(relative), error);
+  if (error) return "";
+  std::string bytes(size, '\0');
   std::ifstream in(Path(relative), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 std::string VisitHarness::Row(int row) const { return TrimRight(Screen().RowText(row)); }

@@ -1,0 +1,84 @@
+#include "door/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/testrig.h"
+#include "fault/fault.h"
+
+namespace quarn::door {
+namespace {
+
+TEST(StripColourCodes, RemovesCodesAndAsterisksAndAppendsABlank) {
+  const struct {
+    std::string text, stripped;
+  } cases[] = {
+      {"`2Hello", "Hello "},
+      {"two*words", "twowords "},
+      {"abc`", "abc"},
+      {"``x", " "},
+      {"", " "},
+      {"a```b", "a "},
+      {"`", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripColourCodes(c.text), c.stripped) << c.text;
+}
+
+TEST(PlaceCursor, SendsOnlyPositionsOnTheScreen) {
+  const struct {
+    int col, row;
+    std::string sent;
+  } cases[] = {
+      {80, 24, "\x1b[24;80H"}, {1, 1, "\x1b[1;1H"}, {81, 24, ""},
+      {80, 25, ""},            {0, 5, ""},          {5, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    PlaceCursor(rig.session, c.col, c.row);
+    EXPECT_EQ(rig.TakeSent(), c.sent) << c.col << "," << c.row;
+    if (!c.sent.empty()) {
+      EXPECT_EQ(rig.screen().CursorRow(), c.row);
+      EXPECT_EQ(rig.screen().CursorCol(), c.col);
+    }
+  }
+}
+
+TEST(ClearScreen, ClearsBothSidesAndRedrawsTheStatusLine) {
+  Rig rig;
+  rig.session.time.statusEnabled = 1;
+  ColourOut(rig.session, "old text");
+  rig.TakeSent();
+  ClearScreen(rig.session);
+  EXPECT_EQ(rig.screen().RowText(1), std::string(80, ' '));
+  EXPECT_EQ(rig.screen().RowText(25).substr(0, 5), "\xdb\xb2\xb1\xb0 ");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;1H\x1b[2J\x1b[1;1H");
+}
+
+TEST(ClearScreen, LostCarrierEndsTheSessionWithoutSending) {
+  Rig rig;
+  rig.serial.DropCarrier();
+  EXPECT_TRUE(RunToEnd([&] { ClearScreen(rig.session); }).has_value());
+  EXPECT_EQ(rig.TakeSent(), "");
+}
+
+TEST(ShowScreenFile, ShowsLinesRunTogetherFromTheHomeDirectory) {
+  Rig rig;
+  rig.session.homeDirectory = "C:\\DOORS\\";
+  rig.files.Put("C:\\DOORS\\QUARN1.ANS", "`4AB\r\nCD\nEF");
+  ShowScreenFile(rig.session, "QUARN1.ANS");
+  EXPECT_EQ(rig.screen().RowText(1).substr(0, 7), "ABCDEF ");
+  EXPECT_EQ(rig.screen().At(1, 6).fg, 4);
+  EXPECT_EQ(rig.TakeSent(), "\x1b[0;31;40mABCDEF");
+}
+
+TEST(ShowScreenFile, EmptyFileSendsNothingAndMissingFileIsAFault) {
+  Rig rig;
+  rig.files.Put("EMPTY.ANS", "");
+  ShowScreenFile(rig.session, "EMPTY.ANS");
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_THROW(ShowScreenFile(rig.session, "QUARN2.ANS"), Fault);
+}
+
+}  // namespace
+}  // namespace quarn::door

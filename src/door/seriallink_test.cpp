@@ -1,0 +1,97 @@
+#include "door/seriallink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/testrig.h"
+#include "fault/fault.h"
+
+namespace quarn::door {
+namespace {
+
+TEST(ModemFile, NamedByNode) {
+  EXPECT_EQ(ModemFileName(0), "MODEM.CFG");
+  EXPECT_EQ(ModemFileName(3), "MODEM.3");
+  EXPECT_EQ(ModemFileName(12), "MODEM.12");
+}
+
+TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
+  Rig rig(false);
+  rig.session.nodeNumber = 3;
+  rig.files.Put("MODEM.3", "\"Doe, John\" trailing\r\n1, 0 ,8\r\n2\r\n2\r\n99\r\n3\r\n1\r\n38400\r\n");
+  OpenModem(rig.session);
+  const platform::ModemSettings& modem = rig.session.modem;
+  EXPECT_EQ(modem.callerName, "Doe, John");
+  EXPECT_EQ(modem.port, 1);
+  EXPECT_EQ(modem.dataBits, 8);
+  EXPECT_EQ(modem.parity, 2);
+  EXPECT_EQ(modem.stopBits, 2);
+  EXPECT_EQ(modem.unused, 99);
+  EXPECT_EQ(modem.flowControl, 3);
+  EXPECT_EQ(modem.useFossil, 1);
+  EXPECT_EQ(modem.baud, 38400);
+  EXPECT_EQ(modem.irq, platform::kFossilSignature);  // the kit's answer
+  EXPECT_TRUE(rig.serial.opened);
+  EXPECT_EQ(rig.serial.settings.baud, 38400);
+  EXPECT_EQ(rig.session.stepName, "ModCFG3");
+  EXPECT_TRUE(IsRemote(rig.session));
+}
+
+TEST(OpenModem, NumbersRoundHalfToEvenAndMissingFieldsReadZero) {
+  Rig rig(false);
+  rig.files.Put("MODEM.CFG", "Someone,2.5,3.5,7,,1 000\r\n");
+  OpenModem(rig.session);
+  EXPECT_EQ(rig.session.modem.port, 2);
+  EXPECT_EQ(rig.session.modem.irq, platform::kFossilSignature);  // replaced by the answer
+  EXPECT_EQ(rig.session.modem.dataBits, 7);
+  EXPECT_EQ(rig.session.modem.parity, 0);
+  EXPECT_EQ(rig.session.modem.stopBits, 1000);
+  EXPECT_EQ(rig.session.modem.baud, 0);
+}
+
+TEST(OpenModem, FossilNotAnsweringShowsTheSysopMessageAndEnds) {
+  Rig rig(false);
+  rig.serial.answer = 0;
+  rig.files.Put("MODEM.CFG", "Someone\r\n1\r\n0\r\n8\r\n0\r\n1\r\n0\r\n0\r\n1\r\n2400\r\n");
+  const auto over = RunToEnd([&] { OpenModem(rig.session); });
+  ASSERT_TRUE(over.has_value());
+  EXPECT_FALSE(over->sessionEnded);
+  EXPECT_EQ(rig.screen().RowText(1).substr(0, 45), " SYSOP: Fossil was not initialized correctly.");
+  EXPECT_EQ(rig.screen().CursorRow(), 2);
+  EXPECT_EQ(rig.serial.sent, "");
+}
+
+TEST(OpenModem, NoFossilCheckWithoutAPortOrOutsideFossilMode) {
+  for (const char* file : {"Someone,0,0,8,0,1,0,0,1,2400", "Someone,1,0,8,0,1,0,0,0,2400",
+                           "Someone,1,0,8,0,1,0,0,2,2400"}) {
+    Rig rig(false);
+    rig.serial.answer = 0;
+    rig.files.Put("MODEM.CFG", file);
+    EXPECT_FALSE(RunToEnd([&] { OpenModem(rig.session); }).has_value()) << file;
+    EXPECT_EQ(rig.session.stepName, "ModCFG3");
+  }
+}
+
+TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
+  for (const char* file : {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000"}) {
+    Rig rig(false);
+    if (file != nullptr) rig.files.Put("MODEM.CFG", file);
+    EXPECT_THROW(OpenModem(rig.session), Fault) << (file ? file : "missing");
+    EXPECT_EQ(rig.session.stepName, "ModCFG1: [MODEM.CFG]");
+    EXPECT_FALSE(rig.serial.opened);
+  }
+}
+
+TEST(SerialCarrierLost, OnlyARemoteSessionLosesItsCarrier) {
+  Rig remote, local(false);
+  remote.serial.DropCarrier();
+  local.serial.DropCarrier();
+  EXPECT_TRUE(SerialCarrierLost(remote.session));
+  EXPECT_FALSE(SerialCarrierLost(local.session));
+  EXPECT_TRUE(RunToEnd([&] { CheckCarrier(remote.session); }).has_value());
+  EXPECT_FALSE(RunToEnd([&] { CheckCarrier(local.session); }).has_value());
+}
+
+}  // namespace
+}  // namespace quarn::door

@@ -1,0 +1,129 @@
+#include "door/sessionend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "door/testrig.h"
+#include "hostdata/playerrecord.h"
+#include "session/leadingnumber.h"
+
+namespace quarn::door {
+namespace {
+
+constexpr const char* kPlayers = "C:\\ZORVANE\\DATA\\PLAYERS.DAT";
+
+// A caller whose record is loaded and marked as in the program, with the given
+// per-level table value for both money and experience.
+void LoadCaller(Rig& rig, int32_t tableValue, int32_t experience, int32_t money) {
+  DoorSession& session = rig.session;
+  session.host.dataDirectory = "C:\\ZORVANE\\DATA\\";
+  hostdata::PlayerRecord& player = session.player;
+  player.playerName = "Galahad";
+  player.markerField = std::string(12, ' ') + "+" + std::string(7, ' ');
+  player.level = 3;
+  player.levelText = "3";
+  player.experience.text = "0" + std::to_string(experience);
+  player.experience.value = experience;
+  player.moneyOnHand.text = "0" + std::to_string(money);
+  player.moneyOnHand.value = money;
+  player.recordLoaded = 1;
+  session.tables.numbers[10][3] = tableValue;
+  session.tables.numbers[11][3] = tableValue;
+  rig.files.Put("C:\\ZORVANE\\DATA\\PLAYERS.DAT", hostdata::BuildRecord(player));
+}
+
+int32_t SavedNumber(Rig& rig, hostdata::Column column) {
+  return LeadingInt32(rig.files.Get(kPlayers).substr(column.offset, column.width));
+}
+
+TEST(EndSession, TripRewardLiesInTheSizeThreeRangeAndIsSaved) {
+  bool sawExperience = false, sawMoney = false;
+  for (int seed = 1; seed <= 60; ++seed) {
+    Rig rig;
+    rig.session.random.Seed(seed);
+    LoadCaller(rig, 1000, 500, 700);
+    const auto over = RunToEnd([&] { EndSession(rig.session); });
+    ASSERT_TRUE(over.has_value());
+    EXPECT_TRUE(over->sessionEnded);
+    const int32_t experience = SavedNumber(rig, hostdata::kExperience);
+    const int32_t money = SavedNumber(rig, hostdata::kMoney);
+    EXPECT_NE(experience != 500, money != 700) << "exactly one of them grows";
+    const int32_t reward = (experience - 500) + (money - 700);
+    EXPECT_GE(reward, 2250);
+    EXPECT_LT(reward, 3000);
+    sawExperience |= experience != 500;
+    sawMoney |= money != 700;
+    EXPECT_EQ(rig.files.Get(kPlayers)[hostdata::kMarker.offset + 12], ' ');
+    EXPECT_FALSE(rig.session.time.tickArmed);
+    EXPECT_TRUE(rig.serial.closed);
+  }
+  EXPECT_TRUE(sawExperience);
+  EXPECT_TRUE(sawMoney);
+}
+
+TEST(EndSession, ZeroTableValueRewritesOnlyTheTextTwin) {
+  Rig rig;
+  LoadCaller(rig, 0, 500, 700);
+  ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
+  const hostdata::PlayerRecord& player = rig.session.player;
+  EXPECT_EQ(player.experience.value, 500);
+  EXPECT_EQ(player.moneyOnHand.value, 700);
+  EXPECT_NE(player.experience.text == "500", player.moneyOnHand.text == "700");
+}
+
+TEST(EndSession, SumIsCappedAtTwoHundredMillionAndKeepsEveryDigit) {
+  for (int seed = 1; seed <= 10; ++seed) {
+    Rig rig;
+    rig.session.random.Seed(seed);
+    LoadCaller(rig, 1000, 199'999'990, 199'999'990);
+    ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
+    const int32_t experience = rig.session.player.experience.value;
+    const int32_t money = rig.session.player.moneyOnHand.value;
+    EXPECT_EQ(std::max(experience, money), 200'000'000);
+    EXPECT_EQ(std::min(experience, money), 199'999'990);
+  }
+  // A number beyond single precision's 24 bits gains exactly the reward.
+  Rig rig;
+  LoadCaller(rig, 1, 16'777'217, 16'777'217);
+  ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
+  const int32_t gained = rig.session.player.experience.value + rig.session.player.moneyOnHand.value -
+                         2 * 16'777'217;
+  EXPECT_EQ(gained, 2);  // size 3 of a table value of 1: low 2, span 1
+}
+
+TEST(EndSession, WithoutARecordNothingIsComputedOrSaved) {
+  Rig rig;
+  rig.session.player.experience.value = 500;
+  rig.StartClock(10, 0);
+  const auto over = RunToEnd([&] { EndSession(rig.session); });
+  ASSERT_TRUE(over.has_value());
+  EXPECT_TRUE(over->sessionEnded);
+  EXPECT_EQ(rig.session.player.experience.value, 500);
+  EXPECT_FALSE(rig.files.Exists(kPlayers));
+  EXPECT_FALSE(rig.session.time.tickArmed);
+  EXPECT_TRUE(rig.serial.closed);
+}
+
+TEST(EndSession, LocalSessionLeavesTheChannelAlone) {
+  Rig rig(false);
+  ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
+  EXPECT_FALSE(rig.serial.closed);
+}
+
+TEST(EndProgram, EndsWithoutTheSessionEnd) {
+  Rig rig;
+  LoadCaller(rig, 1000, 500, 700);
+  const std::string before = rig.files.Get(kPlayers);
+  rig.StartClock(10, 0);
+  const auto over = RunToEnd([&] { EndProgram(rig.session); });
+  ASSERT_TRUE(over.has_value());
+  EXPECT_FALSE(over->sessionEnded);
+  EXPECT_EQ(rig.files.Get(kPlayers), before);
+  EXPECT_FALSE(rig.session.time.tickArmed);
+  EXPECT_FALSE(rig.serial.closed);
+}
+
+}  // namespace
+}  // namespace quarn::door

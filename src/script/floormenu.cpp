@@ -1,0 +1,172 @@
+#include "script/floormenu.h"
+
+#include <string>
+#include <string_view>
+
+#include "door/colourout.h"
+#include "door/input.h"
+#include "door/screen.h"
+#include "door/sessionend.h"
+#include "fault/stepname.h"
+#include "hostdata/playerrecord.h"
+#include "script/runner.h"
+#include "script/scripterror.h"
+#include "session/doorsession.h"
+#include "session/leadingnumber.h"
+#include "session/text.h"
+
+namespace quarn::script {
+namespace {
+
+constexpr int16_t kBadControlFile = 14;
+constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
+constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
+constexpr size_t kControlHeaderLength = 18;
+constexpr std::string_view kInfoScreens[] = {"QUARN1.ANS", "QUARN2.ANS", "QUARN4.ANS"};
+constexpr int kInfoPromptColumn = 20;
+constexpr int kInfoPromptRow = 23;
+
+constexpr std::string_view kHelpBeforeSample[] = {
+    "`%   1`8- `7The control file must have a .ZOR filename extension for Zorvane",
+    "`%    `7  `7The control file must have a .LOR filename extension for LORD",
+    "`7    `7  `7Example: BRWAVES.ZOR or MY1IGM.LOR",
+    "`%   2`8- `7The control file must contain 3 control lines.",
+    "`%   3`8- `7The first line should state `!Zorvane IGM Script `7by itself.",
+    "`%    `7- `7Or, for LORD, the line says `!Lord IGM Script `7by itself.",
+    "`%   4`8- `7The second line is the full name of your IGM as it would appear in",
+    "`%    `7  `7the Zorvane Elevator (or in `@Distant Places`7 in LORD). For Example:",
+    "`%    `7  `!T`3he `%BRaiNWaVe `!E`3xperiment`8 -- `6Written by Me Me me!",
+    "`%   5`8- `7The last line should be the first IGM script to be loaded.",
+    "`7    `7  `7For example: BRWAVES1.IGM",
+    "`7   6`8- `7So, an IGM Control file for Zorvane called BRWAVES.ZOR might look like:",
+    "`7    `7  `%Zorvane IGM Script",
+};
+constexpr std::string_view kHostSample =
+    "      `!T`3he `%BRaiNWaVe `!E`3xperiment`8 -- `6Written by Me Me me!";
+constexpr std::string_view kHelpBetweenSamples[] = {
+    "`7    `7  `%BRWAVES1.IGM",
+    "`7   7`8- `7An IGM Control file for Lord called MY1IGM.LOR might look like this:",
+    "`7    `7  `%Lord IGM Script",
+};
+constexpr std::string_view kLordSample = "      `9V`7enture `9T`7o `$M`6y `$O`6ne `$I`6GM!";
+
+void PrintLine(DoorSession& session, std::string_view text) {
+  door::ColourOut(session, std::string(text) + kLineBreak);
+}
+
+void ShowPrompt(DoorSession& session) {
+  const size_t floors = session.settings.installedIgmList.size();
+  door::ColourOut(session, std::string(kLineBreak) + "`4Quarn Floors `@" + kVersionText +
+                               " `8-- `# Choose a floor `7(1-" + NumberText(static_cast<int64_t>(floors)) +
+                               ") `5or `7X`# to exit: ");
+}
+
+void ShowInformationScreens(DoorSession& session) {
+  for (std::string_view screen : kInfoScreens) {
+    door::ClearScreen(session);
+    door::ShowScreenFile(session, std::string(screen));
+    door::PlaceCursor(session, kInfoPromptColumn, kInfoPromptRow);
+    door::ReadCallerLine(session, 1);
+  }
+}
+
+[[noreturn]] void LeaveElevator(DoorSession& session) {
+  door::ColourOut(session, "`$You decide to return to the elevator... `7[ENTER]`8: ");
+  door::ReadCallerLine(session, 1);
+  door::EndSession(session);
+}
+
+// Lines 1-3 of the control file: line 3 becomes CurrentScript, line 1 must
+// agree with the dialect the file name gave.
+void ReadControlFile(DoorSession& session, const std::string& name) {
+  auto reader = session.platform.files->OpenText(session.homeDirectory + name);
+  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  const std::string header = UpperAscii(reader->ReadLine());
+  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  reader->ReadLine();
+  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  session.runner.currentScript = reader->ReadLine();
+  const bool lord = session.runner.scriptDialect == kLordDialect;
+  if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
+    ReportScriptError(session, kBadControlFile);
+  }
+}
+
+void ChooseFloor(DoorSession& session, int n) {
+  RunnerState& runner = session.runner;
+  runner.elevatorMode = 0;
+  runner.openScript.reset();
+  const std::string name = FindControlFile(session, n);
+  runner.scriptDialect = name.find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
+  ReadControlFile(session, name);
+  door::ColourOut(session, std::string(kLineBreak) + kLineBreak);
+  session.stepName = fault::kStepInitFile;
+  InitFile(session, runner.currentScript);
+  session.stepName = fault::kStepInitFileDone;
+  door::ColourOut(session, "`3`h`(`");
+  // The trip counts only once the IGM's first script has opened.
+  ++session.player.tripsUsedToday;
+  hostdata::StoreTripsUsed(session);
+  hostdata::SavePlayerRecord(session);
+}
+
+// One answer (upper-cased, not empty); true when it leaves for the runner.
+bool TakeAnswer(DoorSession& session, const std::string& answer) {
+  if (answer[0] == '?' || answer[0] == 'I') {
+    if (answer[0] == 'I') ShowInformationScreens(session);
+    GoToLine(session, session.runner.loopLine);
+    return true;
+  }
+  if (answer[0] == 'X') LeaveElevator(session);
+  const int16_t n = LeadingInt16(answer);
+  if (n < 1 || static_cast<size_t>(n) > session.settings.installedIgmList.size()) {
+    door::ColourOut(session, "`6Are you crazy or something?!?!?");
+    return false;
+  }
+  if (session.player.tripsUsedToday >= session.settings.tripsPerDay) {
+    door::ColourOut(session, "`3  Sorry, you're out of turns for today. Try again tomorrow.");
+    return false;
+  }
+  ChooseFloor(session, n);
+  return true;
+}
+
+}  // namespace
+
+void FloorMenu(DoorSession& session) {
+  for (;;) {
+    ShowPrompt(session);
+    const std::string answer = UpperAscii(door::ReadCallerLine(session, 4));
+    if (answer.empty()) continue;
+    door::ColourOut(session, kLineBreak);
+    if (TakeAnswer(session, answer)) return;
+  }
+}
+
+std::string FindControlFile(DoorSession& session, int n) {
+  const auto& list = session.settings.installedIgmList;
+  if (n < 1 || static_cast<size_t>(n) > list.size()) ReportScriptError(session, kBadControlFile);
+  const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
+  const bool hasDot = entry.find('.') != std::string::npos;
+  for (std::string_view extension : {".ZOR", ".LOR"}) {
+    std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
+    if (CanOpenFile(session, session.homeDirectory + name)) return name;
+  }
+  ReportScriptError(session, kBadControlFile);
+}
+
+void ReportControlFileError(DoorSession& session) {
+  door::ClearScreen(session);
+  door::ColourOut(session, kLineBreak);
+  PrintLine(session, std::string("`@Invalid CONTROL file.") + kLineBreak);
+  for (std::string_view line : kHelpBeforeSample) PrintLine(session, line);
+  door::RawOut(session, std::string(kHostSample) + kLineBreak);
+  for (std::string_view line : kHelpBetweenSamples) PrintLine(session, line);
+  door::RawOut(session, std::string(kLordSample) + kLineBreak);
+  PrintLine(session, std::string("`7    `7  `%MY1IGM1.IGM") + kLineBreak);
+  door::ColourOut(session, "`7 Enter: ");
+  door::ReadCallerLine(session, 1);
+  door::EndSession(session);
+}
+
+}  // namespace quarn::script

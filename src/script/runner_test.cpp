@@ -1,0 +1,204 @@
+#include "script/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault/fault.h"
+#include "script/scripterror.h"
+#include "script/testkit.h"
+
+namespace quarn::script {
+namespace {
+
+using testkit::kCompleted;
+using testkit::Plain;
+using testkit::Script;
+using testkit::ScriptRig;
+
+struct TextCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string sent;  // what the caller receives before the end of the script
+};
+
+class RunnerText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(RunnerText, CallerReceives) {
+  const TextCase& c = GetParam();
+  ScriptRig rig;
+  rig.session.runner.elevatorMode = 0;
+  std::string text = std::string(testkit::kHostHeader) + "\r\n";
+  for (const std::string& line : c.lines) text += line + "\r\n";
+  rig.Put("TEST.IGM", text);
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.serial.sent, c.sent + std::string(kCompleted));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RunnerText,
+    testing::Values(
+        TextCase{"EmptyAndBlankLines", {"", "     "}, "\r\n\r\n"},
+        TextCase{"LeadingBlanksDropped", {"   Hello"}, "Hello\r\n"},
+        TextCase{"TrailingBacktickJoins", {"Hello `", "World"}, "Hello World\r\n"},
+        TextCase{"LoneBacktickPrintsNothing", {"`", "A"}, "A\r\n"},
+        TextCase{"DoubleBacktickKept", {"Blink``"}, "Blink\x1b[5m\r\n\x1b[0;36;40m"},
+        TextCase{"CommentsHidden", {";note", "   ; indented note"}, ""},
+        TextCase{"UnknownCommandShown", {"/FOO"}, "/FOO\r\n"},
+        TextCase{"EndWordsSilent", {"/END", "/ENDWHATEVER", "/endsex"}, ""},
+        TextCase{"LordWordInHostScript", {"/GIVEHORSE", "/HASHORSE"}, "/GIVEHORSE\r\n/HASHORSE\r\n"},
+        TextCase{"CommandTooShort", {"/MONEY:"}, "/MONEY:\r\n"},
+        TextCase{"BinaryBytes", {std::string("A\0B\x01\xff", 5)}, std::string("A\0B\x01\xff\r\n", 7)},
+        TextCase{"LongestLine", {std::string(254, 'x')}, std::string(254, 'x') + "\r\n"}),
+    [](const testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
+
+TEST(Runner, HostOnlyWordInLordScriptIsText) {
+  ScriptRig rig;
+  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.scriptDialect = kLordDialect;
+  rig.Put("TEST.IGM", Script({"/MANIAC", "/GIVEITEM:1"}, "LORD IGM SCRIPT: TEST"));
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.serial.sent, "/MANIAC\r\n/GIVEITEM:1\r\n" + std::string(kCompleted));
+}
+
+TEST(Runner, SkipMarkerMetByLongerLine) {
+  // The marker is compared at the start only: /ENDVAL1 is met by /ENDVAL12,
+  // and the meeting line itself is consumed.
+  ScriptRig rig;
+  rig.session.runner.skipMarker = "/endval1";
+  ASSERT_TRUE(rig.RunLines({"hidden", "/GOTO:NOWHERE", "/ENDVAL12 consumed", "shown"}));
+  EXPECT_EQ(rig.serial.sent, "shown\r\n" + std::string(kCompleted));
+  EXPECT_TRUE(rig.session.runner.skipMarker.empty());
+}
+
+TEST(Runner, MacrosExpandedBeforeMatching) {
+  ScriptRig rig;
+  rig.session.vars.strings[1] = "dest";
+  ASSERT_TRUE(rig.RunLines({"/GOTO:|N", "skipped |N", "DEST", "after"}));
+  EXPECT_EQ(rig.serial.sent, "after\r\n" + std::string(kCompleted));
+}
+
+// Whole scripts that end in a script error report, seen on the screen.
+struct ErrorCase {
+  const char* name;
+  std::optional<std::string> file;  // nothing: no such file
+  int16_t dialect;
+  int16_t code;
+  std::string location;  // the "Script file:" line as the screen shows it
+};
+
+class RunnerErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RunnerErrors, Reported) {
+  const ErrorCase& c = GetParam();
+  ScriptRig rig;
+  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.scriptDialect = c.dialect;
+  if (c.file) rig.Put("TEST.IGM", *c.file);
+  rig.keyboard.Type("\r");
+  ASSERT_TRUE(rig.Run());
+  const std::string screen = rig.Screen();
+  for (std::string_view line : ScriptErrorLines(c.code)) {
+    EXPECT_NE(screen.find(Plain(line)), std::string::npos) << Plain(line);
+  }
+  EXPECT_NE(screen.find(c.location), std::string::npos) << screen;
+  EXPECT_EQ(rig.serial.sent.find("Script completed"), std::string::npos);
+}
+
+std::string WithTab() { return Script({"/GOTO:LATER", "skip\there", "LATER"}); }
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RunnerErrors,
+    testing::Values(
+        ErrorCase{"Missing", std::nullopt, kHostDialect, 8, "Approximate Line #-1"},
+        ErrorCase{"EmptyFile", "", kHostDialect, 6, "Approximate Line #-1"},
+        ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", kHostDialect, 6, "#-1"},
+        ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", kHostDialect, 6, "#-1"},
+        ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", kLordDialect, 6, "#-1"},
+        ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"), kHostDialect, 6,
+                  "#-1"},
+        ErrorCase{"HostHeaderInLordDialect", Script({"x"}), kLordDialect, 27, "#-1"},
+        ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"), kLordDialect, 27,
+                  "#-1"},
+        ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), kHostDialect, 15,
+                  "TEST.IGM -- Approximate Line #3"},
+        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}),
+                  kHostDialect, 15, "Line #2"},
+        ErrorCase{"TabInLine", Script({"a\tb"}), kHostDialect, 16, "Line #2"},
+        ErrorCase{"TabInSkippedBlock", WithTab(), kHostDialect, 16, "Line #3"}),
+    [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+TEST(Runner, ValidHeaders) {
+  struct Case {
+    const char* header;
+    int16_t dialect;
+  };
+  for (const Case& c : {Case{"zorvane igm script: abcd", kHostDialect},
+                        Case{"LORD IGM SCRIPT: ABCD", kLordDialect},
+                        Case{"lord igm script: abcd", kLordDialect}}) {
+    ScriptRig rig;
+    rig.session.runner.elevatorMode = 0;
+    rig.session.runner.scriptDialect = c.dialect;
+    rig.Put("TEST.IGM", Script({"ok"}, c.header));
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.serial.sent, "ok\r\n" + std::string(kCompleted)) << c.header;
+  }
+}
+
+TEST(Runner, BadElevatorHeaderReportsLineMinusOne) {
+  ScriptRig rig;
+  rig.Put("igmlist.txt", Script({"Floors"}, "ELEVATOR"));
+  rig.keyboard.Type("\r");
+  ASSERT_TRUE(rig.Run("igmlist.txt"));
+  EXPECT_NE(rig.Screen().find("Script file: igmlist.txt -- Approximate Line #-1"),
+            std::string::npos);
+}
+
+TEST(Runner, CarrierLossEndsBeforeTheNextLine) {
+  ScriptRig rig;
+  rig.serial.DropCarrier();
+  ASSERT_TRUE(rig.RunLines({"never shown"}));
+  EXPECT_EQ(rig.Screen().find("never shown"), std::string::npos);
+  EXPECT_TRUE(rig.serial.sent.empty());
+}
+
+TEST(GoToLine, PositionsTheNextRead) {
+  struct Case {
+    int32_t target;
+    int16_t lineCounter;
+    std::string next;  // "" when at the end
+  };
+  for (const Case& c : {Case{-1, 2, "L2"}, Case{2, 2, "L2"}, Case{4, 4, "L4"}, Case{99, 6, ""}}) {
+    ScriptRig rig;
+    rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
+    rig.session.runner.currentScript = "TEST.IGM";
+    GoToLine(rig.session, c.target);
+    EXPECT_EQ(rig.session.runner.lineCounter, c.lineCounter) << c.target;
+    EXPECT_EQ(rig.session.runner.openScript->ReadLine(), c.next) << c.target;
+  }
+}
+
+TEST(GoToLine, ReopenFailureIsAFault) {
+  ScriptRig rig;
+  rig.session.runner.currentScript = "GONE.IGM";
+  EXPECT_THROW(GoToLine(rig.session, 2), Fault);
+}
+
+TEST(CanOpenFile, AnswersWithoutReporting) {
+  ScriptRig rig;
+  rig.Put("THERE.IGM", "x");
+  EXPECT_TRUE(CanOpenFile(rig.session, std::string(testkit::kHome) + "there.igm"));
+  EXPECT_FALSE(CanOpenFile(rig.session, std::string(testkit::kHome) + "GONE.IGM"));
+  EXPECT_TRUE(rig.serial.sent.empty());
+}
+
+}  // namespace
+}  // namespace quarn::script

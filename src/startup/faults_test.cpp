@@ -1,0 +1,236 @@
+// The failures of start-up and the fault reports, each as a whole visit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/statusline.h"
+#include "fault/reports.h"
+#include "harness/visitharness.h"
+
+namespace quarn::fault {
+namespace {
+
+using harness::PlayerFields;
+using harness::VisitHarness;
+
+enum class RecordAfter { kUntouched, kSavedAndCleared };
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Consecutive rows show the lines; the first may follow earlier text on its row,
+// since a report starts wherever the cursor stood.
+bool ShowsLines(const VisitHarness& h, const std::vector<std::string>& lines) {
+  for (int row = 1; row + static_cast<int>(lines.size()) - 1 <= 25; ++row) {
+    bool all = EndsWith(h.Row(row), lines[0]);
+    for (size_t i = 1; i < lines.size() && all; ++i) {
+      all = h.Row(row + static_cast<int>(i)) == lines[i];
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+std::string WithoutTheCallerTilde() {
+  return "Alice Board~Alice\r\nJust a note\r\nJohn Caller~Johnny\r\n";
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(VisitHarness&)> arrange;
+  std::vector<std::string> report;  // consecutive rows; empty: no report at all
+  bool sessionEnded;
+  RecordAfter record;
+  const char* commandLine = nullptr;  // default: node 0 and the fixture's home
+};
+
+const std::vector<std::string> kHostTablesReport = {"Error Encountered:",
+                                                    "Possible: STUFF.DAT is i/c."};
+
+std::vector<FailureCase> FailureCases() {
+  return {
+      {"node configuration missing", [](VisitHarness& h) { h.Remove("node/ZORVANE.CFG"); },
+       kHostTablesReport, false, RecordAfter::kUntouched},
+      {"Stuff.Dat missing", [](VisitHarness& h) { h.Remove("data/Stuff.Dat"); },
+       kHostTablesReport, false, RecordAfter::kUntouched},
+      {"Stuff.Dat one item short",
+       [](VisitHarness& h) { h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169)); },
+       kHostTablesReport, false, RecordAfter::kUntouched},
+      {"Stuff.Dat one item short, blank lines after",
+       [](VisitHarness& h) {
+         h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169) + "\r\n  \r\n");
+       },
+       kHostTablesReport, false, RecordAfter::kUntouched},
+      {"modem file missing", [](VisitHarness& h) { h.Remove("node/MODEM.CFG"); },
+       {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"}, true, RecordAfter::kUntouched},
+      {"node 2 without its files", [](VisitHarness&) {},
+       {"Error Encountered:", "Possible: ModCFG1: [MODEM.2]"}, true, RecordAfter::kUntouched,
+       "N2"},
+      {"time-left file missing", [](VisitHarness& h) { h.Remove("node/TimeLeft.0"); },
+       {"Error Encountered:", "Possible: Gosub LoadTime"}, true, RecordAfter::kUntouched},
+      {"NAMELIST.DAT missing", [](VisitHarness& h) { h.Remove("data/NAMELIST.DAT"); },
+       {"No Name Found", "Possible: Unknown."}, true, RecordAfter::kUntouched},
+      {"NAMELIST.DAT line without ~ above the caller",
+       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", WithoutTheCallerTilde()); },
+       {"No Name Found", "Possible: Unknown."}, true, RecordAfter::kUntouched},
+      {"board name not in NAMELIST.DAT",
+       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n"); }, {}, true,
+       RecordAfter::kUntouched},
+      {"end-of-records byte before the caller",
+       [](VisitHarness& h) {
+         std::string zero(240, '\0');
+         h.Write("data/PLAYERS.DAT",
+                 VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(1)) + zero +
+                     VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(2)));
+       },
+       {}, true, RecordAfter::kUntouched},
+      {"IGMLIST.DAT missing", [](VisitHarness& h) { h.Remove("home/IGMLIST.DAT"); },
+       {"Error Encountered:", "Possible: Begin/2"}, true, RecordAfter::kSavedAndCleared},
+      {"default settings cannot be written",
+       [](VisitHarness& h) {
+         h.Remove("home/QuarnIgm.Cfg");
+         h.files.FailWrites("QuarnIGM.Cfg");
+       },
+       {"Error Encountered:", "Possible: Begin/2"}, true, RecordAfter::kSavedAndCleared},
+  };
+}
+
+TEST(StartupFailure, EachEndsAsItsHandlerSays) {
+  for (const FailureCase& c : FailureCases()) {
+    for (const bool remote : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (remote ? ", remote caller" : ", local caller"));
+      VisitHarness h;
+      if (remote) h.MakeRemote();
+      c.arrange(h);
+      const std::string players = h.Read("data/PLAYERS.DAT");
+      const std::string callerBefore = h.CallerRecord();
+
+      const bool ended = c.commandLine ? h.Run(std::string(c.commandLine) + " " +
+                                               h.DefaultCommandLine().substr(3))
+                                       : h.Run();
+
+      EXPECT_EQ(ended, c.sessionEnded);
+      if (c.report.empty()) {
+        EXPECT_EQ(h.ScreenText().find("Possible:"), std::string::npos) << h.ScreenText();
+        EXPECT_EQ(h.ScreenText().find("No Name Found"), std::string::npos);
+      } else {
+        EXPECT_TRUE(ShowsLines(h, c.report)) << h.ScreenText();
+        EXPECT_GE(h.clock.waited, 2.0);  // the report's pause
+        EXPECT_LT(h.clock.waited, 2.5);
+      }
+      // Reports are for the sysop: the caller's channel carries none of them.
+      EXPECT_EQ(h.Sent().find("Possible:"), std::string::npos);
+      EXPECT_EQ(h.Sent().find("No Name Found"), std::string::npos);
+      if (remote && h.serial.opened) {
+        EXPECT_TRUE(h.serial.closed);
+      }
+      if (c.record == RecordAfter::kUntouched) {
+        EXPECT_EQ(h.Read("data/PLAYERS.DAT"), players);
+      } else {
+        const std::string record = h.CallerRecord();
+        EXPECT_EQ(record[48], ' ');                // marker cleared
+        EXPECT_EQ(record.substr(238), "  ");       // and the record really rewritten
+        EXPECT_EQ(record.substr(110, 128), callerBefore.substr(110, 128));
+      }
+    }
+  }
+}
+
+TEST(StartupFailure, TheHostTablesReportStandsAloneOnAClearedScreen) {
+  VisitHarness h;
+  h.Remove("data/Stuff.Dat");
+  EXPECT_FALSE(h.Run());
+  EXPECT_EQ(h.Row(1), "Error Encountered:");
+  EXPECT_EQ(h.Row(2), "Possible: STUFF.DAT is i/c.");
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(h.Row(row), "") << row;
+}
+
+TEST(StartupFailure, AMissingNodeConfigurationIsLeftBehindEmpty) {
+  VisitHarness h;
+  h.Remove("node/ZORVANE.CFG");
+  EXPECT_FALSE(h.Run());
+  EXPECT_TRUE(h.Exists("node/ZORVANE.CFG"));
+  EXPECT_EQ(h.Read("node/ZORVANE.CFG"), "");
+}
+
+TEST(StartupFailure, ALineWithoutTildeBelowTheCallerIsNeverRead) {
+  VisitHarness h;
+  h.Write("data/NAMELIST.DAT", "John Caller~Johnny\r\nno tilde here\r\n");
+  h.keyboard.Type("X\r\r");
+  EXPECT_TRUE(h.Run());
+  EXPECT_EQ(h.ScreenText().find("No Name Found"), std::string::npos);
+  EXPECT_EQ(h.session().player.playerName, "Johnny");
+}
+
+TEST(FaultReport, AFaultDuringTheFinalSaveEndsInTheLastResortReport) {
+  VisitHarness h;
+  h.files.FailWrites("PLAYERS.DAT", 1);  // the in-program mark is the one save that works
+  h.keyboard.Type("X\r\r");
+
+  EXPECT_FALSE(h.Run());
+
+  EXPECT_TRUE(ShowsLines(h, {"Error Encountered:", "Possible: Begin/2",
+                             "Sysop: Fatal Error encountered!"}))
+      << h.ScreenText();
+  EXPECT_EQ(h.CallerRecord()[48], '+');  // the marker stays set
+  EXPECT_GE(h.clock.waited, 5.0);        // two seconds, then three more
+  EXPECT_LT(h.clock.waited, 5.5);
+}
+
+TEST(FaultReport, AFaultInsideAnIgmNamesTheLastStepAndSavesTheRecord) {
+  VisitHarness h;
+  h.Write("home/TESTIGM1.IGM",
+          "ZORVANE IGM SCRIPT: TEST\r\n`4Red alert\r\n/NEWS:`2Something happened\r\n");
+  h.files.FailWrites("NEWS.TXT");
+  h.keyboard.Type("1\r");
+
+  EXPECT_TRUE(h.Run());
+
+  EXPECT_TRUE(ShowsLines(h, {"Error Encountered:", "Possible: Finished Init of In$"}))
+      << h.ScreenText();
+  const std::string record = h.CallerRecord();
+  EXPECT_EQ(record[48], ' ');
+  EXPECT_EQ(record.substr(110 + 99, 2), "2 ");  // the trip was counted
+  // The report is plain console output in the colours the script left.
+  int alert = 1, report = 1;
+  while (alert <= 25 && h.Row(alert) != "Red alert") ++alert;
+  while (report <= 25 && !EndsWith(h.Row(report), "Error Encountered:")) ++report;
+  ASSERT_LE(alert, 25) << h.ScreenText();
+  ASSERT_LE(report, 25);
+  const int reportCol = static_cast<int>(h.Row(report).size() - std::string("Error Encountered:").size()) + 1;
+  EXPECT_EQ(h.Screen().At(report, reportCol).fg, h.Screen().At(alert, 1).fg);
+  EXPECT_NE(h.Screen().At(report, reportCol).fg, 7);
+  EXPECT_EQ(h.Sent().find("Error Encountered:"), std::string::npos);
+}
+
+// Pause, on a session wired to the doubles but not started.
+class PauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session().time.minutesLeft = 10;
+    door::ArmClock(session());
+    door::ReleaseClock(session());
+  }
+  DoorSession& session() { return h.session(); }
+  VisitHarness h;
+};
+
+TEST_F(PauseTest, WaitsTheSecondsAndKeepsTheClockTicking) {
+  Pause(session(), 2);
+  EXPECT_GE(h.clock.waited, 2.0);
+  EXPECT_LT(h.clock.waited, 2.1);
+  EXPECT_EQ(session().time.minutesLeft, 9);
+  EXPECT_EQ(session().time.secondsLeft, 58);
+}
+
+TEST_F(PauseTest, AWaitAcrossMidnightEndsAtOnce) {
+  h.clock.SetTimeOfDay(24 * 3600.0 - 0.5);
+  Pause(session(), 3);
+  EXPECT_LE(h.clock.waited, 1.0);  // no later than the first tick after midnight
+}
+
+}  // namespace
+}  // namespace quarn::fault
