@@ -107,8 +107,9 @@ int NumberAfter(const std::string& escape, char what, size_t from, int missing) 
   return at == std::string::npos ? missing : NumberAt(escape, at + 2);
 }
 
-void SelectGraphics(DoorSession& session, LocalOutState& state, const std::string& escape) {
-  ColourState& colour = session.colour;
+// Parameter 1 stands just after the bracket; 2 to 4 just after the first three
+// semicolons, -1 where the semicolon is missing.
+std::array<int, 4> GraphicsParameters(const std::string& escape) {
   std::array<int, 4> params = {NumberAt(escape, 3), -1, -1, -1};
   size_t semicolon = 0;
   for (size_t i = 1; i < params.size(); ++i) {
@@ -116,6 +117,12 @@ void SelectGraphics(DoorSession& session, LocalOutState& state, const std::strin
     if (semicolon == std::string::npos) break;
     params[i] = NumberAt(escape, ++semicolon + 1);
   }
+  return params;
+}
+
+void SelectGraphics(DoorSession& session, LocalOutState& state, const std::string& escape) {
+  ColourState& colour = session.colour;
+  const std::array<int, 4> params = GraphicsParameters(escape);
   const auto has = [&params](int v) { return std::find(params.begin(), params.end(), v) != params.end(); };
   if (has(0)) {
     colour.ansiIntensity = 0;
@@ -215,46 +222,51 @@ void ExecuteEscape(DoorSession& session, LocalOutState& state, char letter) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-}  // namespace
-
-void LocalOut(DoorSession& session, std::string_view text) {
-  LocalOutState state;
-  std::string run;  // plain bytes waiting to be written together
+// One byte of a LocalOut text, by the first rule that applies; plain bytes wait
+// in `run` and are written together before anything that moves or colours.
+void LocalByte(DoorSession& session, LocalOutState& state, std::string& run, char byte) {
   const auto flush = [&] {
     if (!run.empty()) Model(session).Write(run);
     run.clear();
   };
-  for (const char byte : text) {
-    if (byte == '\n') continue;
-    if (byte == '\b') {
-      flush();
-      Model(session).Write("\b");
-    } else if (byte == kEscape) {
-      flush();
-      state.inEscape = true;
-      state.escape.assign(1, kEscape);
-    } else if (state.inEscape) {
-      if (!IsLetter(byte)) {
-        state.escape += byte;
-        continue;
-      }
-      state.inEscape = false;
-      ExecuteEscape(session, state, byte);
-      state.escape.clear();
-    } else if (state.afterBacktick) {
-      flush();
-      state.afterBacktick = false;
-      ApplyLocalCode(session, state, byte);
-    } else if (byte == kBacktick) {
-      state.afterBacktick = true;
-    } else {
-      run += byte;
+  if (byte == '\n') return;
+  if (byte == '\b') {
+    flush();
+    Model(session).Write("\b");
+  } else if (byte == kEscape) {
+    flush();
+    state.inEscape = true;
+    state.escape.assign(1, kEscape);
+  } else if (state.inEscape) {
+    if (!IsLetter(byte)) {
+      state.escape += byte;
+      return;
     }
+    state.inEscape = false;
+    ExecuteEscape(session, state, byte);
+    state.escape.clear();
+  } else if (state.afterBacktick) {
+    flush();
+    state.afterBacktick = false;
+    ApplyLocalCode(session, state, byte);
+  } else if (byte == kBacktick) {
+    state.afterBacktick = true;
+  } else {
+    run += byte;
   }
-  flush();
+}
+
+}  // namespace
+
+void LocalOut(DoorSession& session, std::string_view text) {
+  LocalOutState state;
+  std::string run;
+  for (const char byte : text) LocalByte(session, state, run, byte);
+  platform::ScreenModel& model = Model(session);
+  if (!run.empty()) model.Write(run);
   if (state.backgroundChanged) {
-    Model(session).SetForeground(3);
-    Model(session).SetBackground(0);
+    model.SetForeground(3);
+    model.SetBackground(0);
     session.colour.fg = 3;
     session.colour.bg = 0;
     session.colour.blinkOffset = 0;

@@ -74,7 +74,7 @@ TEST(LocalOut, CodesAndSequencesPlaceAndColourText) {
 }
 
 TEST(LocalOut, BackgroundOrBlinkReturnsBothSidesToCyanOnBlack) {
-  for (const std::string text : {"`aX", "`4``X", "`i"}) {
+  for (const std::string& text : {std::string("`aX"), std::string("`4``X"), std::string("`i")}) {
     SCOPED_TRACE(text);
     Rig rig;
     ColourOut(rig.session, text);
@@ -148,7 +148,7 @@ TEST(ColourOut, SendsTheTranslationOfEveryText) {
 }
 
 TEST(ColourOut, LostCarrierEndsTheSessionBeforeAnythingIsWritten) {
-  for (const std::string text : {"", "Hello"}) {
+  for (const char* text : {"", "Hello"}) {
     Rig rig;
     rig.serial.DropCarrier();
     const auto over = RunToEnd([&] { ColourOut(rig.session, text); });

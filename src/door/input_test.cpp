@@ -33,7 +33,7 @@ TEST(ReadCallerLine, EachChannelByteIsOneKey) {
       {"delete rubs out", "ab\x7f\r", 25, "a", c + "a" + c + "b" + c + kRubOut + c + kCursorOff},
       {"length limit", "abc\r", 1, "a", c + "a" + c + kCursorOff},
       {"limit reached, rub out, type again", "ab\bc\r", 1, "c", c + "a" + c + kRubOut + c + "c" + c + kCursorOff},
-      {"control bytes ignored", "\x1b\t\n\x14\x01a\r", 25, "a", c + "a" + c + kCursorOff},
+      {"control bytes ignored", "\x1b\t\n\x14\x01" "a\r", 25, "a", c + "a" + c + kCursorOff},
       {"echo is not colour-interpreted", "`4\r", 25, "`4", c + "`" + c + "4" + c + kCursorOff},
       {"high bytes are printable", "\xe9\xff\r", 25, "\xe9\xff", c + "\xe9" + c + "\xff" + c + kCursorOff},
       {"enter inside a packet ends the line", "ab\rcd\r", 25, "ab", c + "a" + c + "b" + c + kCursorOff},
@@ -59,7 +59,7 @@ TEST(ReadCallerLine, EchoesLocallyAndErasesTheCursor) {
 }
 
 TEST(ReadCallerLine, RestOfAnEnterIsDroppedEvenInTheNextPrompt) {
-  for (const std::string rest : {"\n", std::string(1, '\0')}) {
+  for (const std::string& rest : {std::string("\n"), std::string(1, '\0')}) {
     Rig rig;
     const double start = rig.clock.Monotonic();
     rig.serial.ReceiveAt(start + 1, "ab\r");

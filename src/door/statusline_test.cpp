@@ -75,7 +75,7 @@ TEST(DrawStatusLine, NinePiecesInTheirColours) {
   DrawStatusLine(rig.session);
 
   const std::string expected = std::string("\xdb\xb2\xb1\xb0 ") + "Sir Lancelot the" + "\xb3 " +
-                               "A Board Name Much Long" + " \xb3 " + "Mins: 100:00    " + " \xb3 " +
+                               "A Board Name Much Long" + " \xb3 " + "Mins: 100:00   " + " \xb3 " +
                                "^T = Chat " + "\xb0\xb1\xb2\xdb";
   ASSERT_EQ(expected.size(), 80u);
   EXPECT_EQ(rig.screen().RowText(25), expected);

@@ -50,19 +50,27 @@ class LinuxClock : public Clock {
 };
 
 // Draws the screen model on the terminal of standard output with ncursesw
-// (CP437 as Unicode, 16 colours, blink). Starts on the first Show, unless the
-// standard streams turned out to be the caller's channel or stdout is no
-// terminal (headless). Restores the terminal when destroyed.
+// (CP437 as Unicode, 16 colours, or 8 and bold for bright; blink). Starts on the
+// first Show, unless the standard streams turned out to be the caller's channel,
+// stdout is no terminal or the terminal cannot be used (then headless: Show does
+// nothing). Draws only cells that changed. A terminal of another size shows the
+// model from its top-left corner; one of fewer than 25 rows shows row 25 on its
+// last row and cuts rows off the top. Restores the terminal when destroyed (to
+// the modes it had when the display was constructed).
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(const StdioRole& role) : role_(role) {}
+  explicit TerminalDisplay(const StdioRole& role);
   ~TerminalDisplay() override;
   void Show(const ScreenModel& model) override;
+  // True when 40 ms passed since the last Show.
+  bool Due() override;
 
  private:
+  struct Impl;
   const StdioRole& role_;
   bool started_ = false;
   bool failed_ = false;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Keys from standard input: a terminal in raw mode (escape sequences of arrow

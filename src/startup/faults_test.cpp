@@ -8,6 +8,7 @@
 #include "door/statusline.h"
 #include "fault/reports.h"
 #include "harness/visitharness.h"
+#include "session/text.h"
 
 namespace quarn::fault {
 namespace {
@@ -43,6 +44,7 @@ struct FailureCase {
   std::function<void(VisitHarness&)> arrange;
   std::vector<std::string> report;  // consecutive rows; empty: no report at all
   bool sessionEnded;
+
   RecordAfter record;
   const char* commandLine = nullptr;  // default: node 0 and the fixture's home
 };
@@ -95,6 +97,20 @@ std::vector<FailureCase> FailureCases() {
          h.files.FailWrites("QuarnIGM.Cfg");
        },
        {"Error Encountered:", "Possible: Begin/2"}, true, RecordAfter::kSavedAndCleared},
+      // Script errors report to the caller and wait for Enter instead of pausing.
+      {"igmlist.txt missing",
+       [](VisitHarness& h) {
+         h.Remove("home/igmlist.txt");
+         h.keyboard.Type("\r");
+       },
+       {"IGM SCRIPT FILE COULD NOT BE OPENED"}, true, RecordAfter::kSavedAndCleared},
+      {"igmlist.txt with a LORD header",
+       [](VisitHarness& h) {
+         h.Write("home/igmlist.txt", "LORD IGM SCRIPT: ELEVATOR\r\ntext\r\n");
+         h.keyboard.Type("\r");
+       },
+       {"ATTEMPTED TO OPEN AN INVALID OR NON-REFERENCING SCRIPT FILE"}, true,
+       RecordAfter::kSavedAndCleared},
   };
 }
 
@@ -118,10 +134,12 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
         EXPECT_EQ(h.ScreenText().find("No Name Found"), std::string::npos);
       } else {
         EXPECT_TRUE(ShowsLines(h, c.report)) << h.ScreenText();
-        EXPECT_GE(h.clock.waited, 2.0);  // the report's pause
-        EXPECT_LT(h.clock.waited, 2.5);
       }
-      // Reports are for the sysop: the caller's channel carries none of them.
+      // A fault report pauses 2 seconds; nothing else in these visits waits.
+      const bool faultReport = !c.report.empty() && StartsWith(c.report.back(), "Possible: ");
+      EXPECT_GE(h.clock.waited, faultReport ? 2.0 : 0.0);
+      EXPECT_LT(h.clock.waited, faultReport ? 2.5 : 0.5);
+      // Fault reports are for the sysop: the caller's channel carries none of them.
       EXPECT_EQ(h.Sent().find("Possible:"), std::string::npos);
       EXPECT_EQ(h.Sent().find("No Name Found"), std::string::npos);
       if (remote && h.serial.opened) {

@@ -1,7 +1,6 @@
 #include "startup/hosttables.h"
 
 #include <charconv>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -43,7 +42,7 @@ int32_t NumberItem(const std::string& item, int position) {
   int32_t value = 0;
   const char* begin = item.data();
   const char* end = item.data() + item.size();
-  if (begin != end && *begin == '+') ++begin;
+  if (end - begin > 1 && begin[0] == '+' && begin[1] != '-') ++begin;
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (begin == end || error != std::errc() || stop != end) {
     throw Fault("Stuff.Dat item " + std::to_string(position) + " is not a 32-bit integer: \"" +

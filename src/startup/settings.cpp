@@ -1,7 +1,6 @@
 #include "startup/settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +27,7 @@ constexpr const char* kIgmListName = "IGMLIST.DAT";
 // A count of trips beyond 16 bits is held to the range rather than treated as
 // a fault: the sysop meant "a great many" (or "none").
 int16_t TripsFromText(const std::string& text) {
-  const double value = LeadingNumber(text);
-  if (std::isnan(value)) return 0;
-  return RoundToInt16(std::clamp(value, -32768.0, 32767.0));
+  return RoundToInt16(std::clamp(LeadingNumber(text), -32768.0, 32767.0));
 }
 
 // The three lines of the settings file, or fewer when the file is short.

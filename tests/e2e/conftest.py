@@ -221,6 +221,12 @@ class Visit:
                     + self.dump())
             self._pump(min(left, 0.1))
 
+    def drain(self, seconds):
+        """Reads whatever comes for the given time (or until the program ends)."""
+        deadline = time.monotonic() + seconds
+        while not self._done() and time.monotonic() < deadline:
+            self._pump(max(0.0, min(deadline - time.monotonic(), 0.1)))
+
     def expect(self, text=None, caller=None, timeout=5.0):
         """wait_for, failing when the program ended before it showed that."""
         if not self.wait_for(text, caller, timeout):

@@ -1,0 +1,121 @@
+// LinuxClock and the hang-up signals. A signal's flag lasts for the process, so
+// the signal test runs in a child.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "platform/linux.h"
+
+namespace quarn::platform {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+TEST(LinuxClock, TextsAndTimeOfDayAgree) {
+  LinuxClock clock;
+  const std::string time = clock.TimeText();
+  const double seconds = clock.TimeOfDay();
+  EXPECT_TRUE(std::regex_match(clock.DateText(), std::regex(R"(\d\d-\d\d-\d{4})")))
+      << clock.DateText();
+  ASSERT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
+  const double fromText =
+      std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+      std::stoi(time.substr(6, 2));
+  EXPECT_GE(seconds, 0);
+  EXPECT_LT(seconds, 86401);
+  // Equal to the second, unless midnight fell in between.
+  EXPECT_TRUE(std::fabs(seconds - fromText) < 2 || std::fabs(seconds - fromText) > 86000);
+}
+
+TEST(LinuxClock, WaitsBlockUntilInputOrTimeout) {
+  LinuxClock clock;
+  auto start = SteadyClock::now();
+  clock.Sleep(0.05);
+  EXPECT_GE(SecondsSince(start), 0.05);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int polled[] = {-1, fds[0]};
+  start = SteadyClock::now();
+  clock.WaitForInput(0.05, polled);
+  EXPECT_GE(SecondsSince(start), 0.05);
+
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(fds[1], "k", 1), 1);
+  });
+  start = SteadyClock::now();
+  const double monotonicStart = clock.Monotonic();
+  clock.WaitForInput(10, polled);
+  EXPECT_LT(SecondsSince(start), 5);
+  EXPECT_GE(clock.Monotonic() - monotonicStart, 0.04);
+  writer.join();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// In a child: SIGTERM or SIGHUP wakes every wait, counts as a lost carrier in
+// any session, and SIGPIPE no longer kills. Exit code 0 = all held.
+int HangupChild() {
+  InstallSignalHandlers();
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 10;
+  StdioRole role;
+  LinuxSerialKit remote(role);
+  ModemSettings settings;
+  settings.port = static_cast<int16_t>(fcntl(fds[0], F_DUPFD, 20));
+  int16_t irq = 0;
+  remote.Open(settings, irq);
+  LinuxSerialKit local(role);
+  local.Open(ModemSettings{}, irq);
+  if (remote.CarrierLost() || local.CarrierLost() || HangupSignalled()) return 11;
+
+  // The peer never reads: the send waits for room until the signal comes.
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGHUP);
+  });
+  auto start = SteadyClock::now();
+  remote.Send(std::string(64 << 20, 'x'));
+  signaller.join();
+  if (SecondsSince(start) > 5) return 12;
+  if (!HangupSignalled() || !local.CarrierLost() || !remote.CarrierLost()) return 13;
+
+  LinuxClock clock;
+  start = SteadyClock::now();
+  clock.Sleep(10);
+  clock.WaitForInput(10, {});
+  if (SecondsSince(start) > 1) return 14;
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return 15;
+  close(pipeFds[0]);
+  if (write(pipeFds[1], "x", 1) != -1 || errno != EPIPE) return 16;
+  kill(getpid(), SIGTERM);  // handled, not fatal
+  return 0;
+}
+
+TEST(Signals, AHangupWakesWaitsAndLosesTheCarrier) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(HangupChild());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace quarn::platform
