@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <regex>
 #include <thread>
 
 #include "platform/linux.h"
@@ -20,6 +19,16 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// True when the text has the shape: '9' stands for a digit, others for themselves.
+bool Shaped(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool ok = shape[i] == '9' ? (text[i] >= '0' && text[i] <= '9') : text[i] == shape[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
@@ -28,12 +37,10 @@ TEST(LinuxClock, TextsAndTimeOfDayAgree) {
   LinuxClock clock;
   const std::string time = clock.TimeText();
   const double seconds = clock.TimeOfDay();
-  EXPECT_TRUE(std::regex_match(clock.DateText(), std::regex(R"(\d\d-\d\d-\d{4})")))
-      << clock.DateText();
-  ASSERT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
-  const double fromText =
-      std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
-      std::stoi(time.substr(6, 2));
+  EXPECT_TRUE(Shaped(clock.DateText(), "99-99-9999")) << clock.DateText();
+  ASSERT_TRUE(Shaped(time, "99:99:99")) << time;
+  const double fromText = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+                          std::stoi(time.substr(6, 2));
   EXPECT_GE(seconds, 0);
   EXPECT_LT(seconds, 86401);
   // Equal to the second, unless midnight fell in between.

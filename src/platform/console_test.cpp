@@ -29,11 +29,11 @@ TEST(ScreenModel, ControlBytes) {
     const char* row1;
     int row, col;
   } cases[] = {
-      {"ab\ncd", "abcd", 1, 5},      // LF ignored
-      {"abc\b\bX", "aXc", 1, 3},     // BS moves left, erases nothing
-      {"\b\bA", "A", 1, 2},          // BS stops at column 1
-      {"ab\rcd", "ab", 2, 3},        // CR: column 1 of the next row
-      {"\r\n\r\n", "", 3, 1},        // CR LF is one new row
+      {"ab\ncd", "abcd", 1, 5},   // LF ignored
+      {"abc\b\bX", "aXc", 1, 3},  // BS moves left, erases nothing
+      {"\b\bA", "A", 1, 2},       // BS stops at column 1
+      {"ab\rcd", "ab", 2, 3},     // CR: column 1 of the next row
+      {"\r\n\r\n", "", 3, 1},     // CR LF is one new row
   };
   for (const Case& c : cases) {
     ScreenModel screen;

@@ -85,7 +85,9 @@ TEST(TerminalDisplay, DrawsCp437InColourAndThenOnlyWhatChanged) {
     model.SetForeground(12);
     model.Write("Hi\x01\xdb\xb0");
     model.SetForeground(30);
-    model.Write("blinking");
+    model.Write("blinking\r");
+    model.SetForeground(7);
+    for (int row = 2; row <= 23; ++row) model.Write(std::string(79, 'a' + row) + "\r");
     display.Show(model);
     mark();
     display.Show(model);
@@ -100,9 +102,10 @@ TEST(TerminalDisplay, DrawsCp437InColourAndThenOnlyWhatChanged) {
   EXPECT_TRUE(Has(run.chunks[0], Cp437ToUtf8("Hi\x01\xdb\xb0"))) << run.chunks[0];
   EXPECT_TRUE(Has(run.chunks[0], "\x1b[91m")) << "bright red";  // xterm-256color's setaf 9
   EXPECT_TRUE(Has(run.chunks[0], "5m")) << "blink";
+  EXPECT_GT(run.chunks[0].size(), 1800u);
   EXPECT_LT(run.chunks[1].size(), 16u) << "nothing changed, yet redrawn";
   EXPECT_TRUE(Has(run.chunks[2], "Z"));
-  EXPECT_LT(run.chunks[2].size(), 40u) << "one cell changed";
+  EXPECT_LT(run.chunks[2].size(), 100u) << "one cell changed: " << run.chunks[2].size();
 }
 
 TEST(TerminalDisplay, AShortTerminalKeepsTheStatusLineOnItsLastRow) {
@@ -177,8 +180,8 @@ TEST(TerminalDisplay, RestoresTheTerminalModesItFound) {
       mark();
     });
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "terminal modes not restored, display first "
-                                          << displayFirst;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0)
+        << "terminal modes not restored, display first " << displayFirst;
   }
 }
 

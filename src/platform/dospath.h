@@ -9,8 +9,8 @@
 namespace quarn::platform {
 
 struct DosPath {
-  bool absolute = false;            // began with a separator or a drive prefix
-  std::vector<std::string> parts;   // components, empty ones and "." left out
+  bool absolute = false;           // began with a separator or a drive prefix
+  std::vector<std::string> parts;  // components, empty ones and "." left out
 };
 
 // "\" and "/" both separate; a leading drive prefix ("C:") is dropped and makes

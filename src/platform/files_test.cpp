@@ -137,8 +137,8 @@ class LinuxBackend : public Backend {
   bool Exists(const std::string& name) const override { return fs::exists(dir_.path() / name); }
   std::string WithReadOnly(const std::string& name,
                            const std::function<std::string(Files&)>& fn) override {
-    fs::permissions(dir_.path() / name, fs::perms::owner_read | fs::perms::group_read |
-                                            fs::perms::others_read);
+    fs::permissions(dir_.path() / name,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     return RunAsNobody([&] { return fn(files_); });
   }
 
@@ -191,8 +191,7 @@ std::vector<std::string> Lines(TextReader& reader) {
 TEST_P(FilesTest, LinesEndAtCrLfLfOrLoneCrAndCtrlZEndsTheFile) {
   b().Put("t.txt", "crlf\r\nlf\nlone\r\r\nafter-empty\r\n\x1aSAUCE00 not text\r\n");
   auto reader = files().OpenText(b().Path("t.txt"));
-  EXPECT_EQ(Lines(*reader),
-            (std::vector<std::string>{"crlf", "lf", "lone", "", "after-empty"}));
+  EXPECT_EQ(Lines(*reader), (std::vector<std::string>{"crlf", "lf", "lone", "", "after-empty"}));
   EXPECT_EQ(reader->ReadLine(), "");
 
   b().Put("last.txt", "no line end");
@@ -209,7 +208,8 @@ TEST_P(FilesTest, ItemsAndNumberTexts) {
     bool numbers;
     std::vector<std::string> expected;
   } cases[] = {
-      {"  \"Smith, John\" junk, 42 ,x\r\n\"q\"\r\n\r\nlast", false,
+      {"  \"Smith, John\" junk, 42 ,x\r\n\"q\"\r\n\r\nlast",
+       false,
        {"Smith, John", "42", "x", "q", "last"}},
       {"a,,b\r\n,c", false, {"a", "", "b", "", "c"}},
       {"\"open quote, no end\r\nnext", false, {"open quote, no end", "next"}},
@@ -221,7 +221,8 @@ TEST_P(FilesTest, ItemsAndNumberTexts) {
     b().Put("items.dat", c.bytes);
     auto reader = files().OpenText(b().Path("items.dat"));
     std::vector<std::string> got;
-    while (!reader->AtEnd()) got.push_back(c.numbers ? reader->ReadNumberText() : reader->ReadItem());
+    while (!reader->AtEnd())
+      got.push_back(c.numbers ? reader->ReadNumberText() : reader->ReadItem());
     EXPECT_EQ(got, c.expected) << c.bytes;
     EXPECT_EQ(reader->ReadItem(), "") << c.bytes;
   }
@@ -370,7 +371,8 @@ TEST(LinuxFiles, ARecordGoesToDiskInOnePositionedWrite) {
   records->Write(3, std::string(240, 'r'));
   EXPECT_EQ(pwriteCalls, 1);
   EXPECT_EQ(lastPwriteSize, 240u);
-  EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"), std::string(480, '\0') + std::string(240, 'r'));
+  EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"),
+            std::string(480, '\0') + std::string(240, 'r'));
 }
 
 TEST(MemFiles, FailedWritesAndKeys) {

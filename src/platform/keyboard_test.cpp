@@ -30,7 +30,7 @@ TEST(DecodeTerminalKey, KeysAndSequences) {
       {"\x1b[B", 3, Ext(kScanDown)},
       {"\x1b[C", 3, Ext(kScanRight)},
       {"\x1b[D", 3, Ext(kScanLeft)},
-      {"\x1bOA", 3, Ext(kScanUp)},          // application cursor keys
+      {"\x1bOA", 3, Ext(kScanUp)},  // application cursor keys
       {"\x1b[H", 3, Ext(kScanHome)},
       {"\x1bOF", 3, Ext(kScanEnd)},
       {"\x1b[1~", 4, Ext(kScanHome)},
@@ -41,21 +41,21 @@ TEST(DecodeTerminalKey, KeysAndSequences) {
       {"\x1b[6~", 4, Ext(kScanPgDn)},
       {"\x1bOP", 3, Ext(59)},
       {"\x1bOS", 3, Ext(62)},
-      {"\x1b[[A", 4, Ext(59)},              // Linux console F1
+      {"\x1b[[A", 4, Ext(59)},  // Linux console F1
       {"\x1b[[E", 4, Ext(63)},
       {"\x1b[15~", 5, Ext(63)},
       {"\x1b[17~", 5, Ext(64)},
       {"\x1b[21~", 5, Ext(68)},
       {"\x1b[23~", 5, Ext(133)},
       {"\x1b[24~", 5, Ext(134)},
-      {"\x1b[1;5A", 6, Ext(kScanUp)},       // modifiers ignored
+      {"\x1b[1;5A", 6, Ext(kScanUp)},  // modifiers ignored
       {"\x1b[15;2~", 7, Ext(63)},
       {"\x1b[1;2P", 6, Ext(59)},
-      {"\x1b[99~x", 5, ""},                 // unknown: dropped, the x stays
+      {"\x1b[99~x", 5, ""},  // unknown: dropped, the x stays
       {"\x1b[E", 3, ""},
-      {"\x1b[?1;2c", 7, ""},                // a terminal report is no key
-      {"\x1b[12\x03", 4, ""},               // broken off by a control byte
-      {"\x1bx", 1, "\x1b"},                 // Escape, then x on its own
+      {"\x1b[?1;2c", 7, ""},   // a terminal report is no key
+      {"\x1b[12\x03", 4, ""},  // broken off by a control byte
+      {"\x1bx", 1, "\x1b"},    // Escape, then x on its own
       {"\x1b\x1b[A", 1, "\x1b"},
   };
   for (const Case& c : cases) {
@@ -155,8 +155,8 @@ TEST(LinuxKeyboard, ATerminalInRawModeGivesScanCodesAndIsRestored) {
     const std::string typed = "x\r\x1b[A\x1bOP\x1b[15~\x1b[99~\x7f\x1b";
     ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     usleep(50000);
-    EXPECT_EQ(AllKeys(keyboard), (std::vector<std::string>{"x", "\r", Ext(kScanUp), Ext(59),
-                                                           Ext(63), "\b", "\x1b"}));
+    EXPECT_EQ(AllKeys(keyboard),
+              (std::vector<std::string>{"x", "\r", Ext(kScanUp), Ext(59), Ext(63), "\b", "\x1b"}));
   }
   struct termios after;
   tcgetattr(slave, &after);

@@ -37,11 +37,10 @@ struct NumberKey {
 
 // "ESC [ n ~" (sorted by n).
 constexpr std::array<NumberKey, 20> kTildeKeys = {{
-    {1, kScanHome},      {2, kScanIns},       {3, kScanDel},       {4, kScanEnd},
-    {5, kScanPgUp},      {6, kScanPgDn},      {7, kScanHome},      {8, kScanEnd},
-    {11, kScanF1},       {12, kScanF1 + 1},   {13, kScanF1 + 2},   {14, kScanF1 + 3},
-    {15, kScanF1 + 4},   {17, kScanF1 + 5},   {18, kScanF1 + 6},   {19, kScanF1 + 7},
-    {20, kScanF1 + 8},   {21, kScanF1 + 9},   {23, kScanF11},      {24, kScanF12},
+    {1, kScanHome},    {2, kScanIns},     {3, kScanDel},     {4, kScanEnd},     {5, kScanPgUp},
+    {6, kScanPgDn},    {7, kScanHome},    {8, kScanEnd},     {11, kScanF1},     {12, kScanF1 + 1},
+    {13, kScanF1 + 2}, {14, kScanF1 + 3}, {15, kScanF1 + 4}, {17, kScanF1 + 5}, {18, kScanF1 + 6},
+    {19, kScanF1 + 7}, {20, kScanF1 + 8}, {21, kScanF1 + 9}, {23, kScanF11},    {24, kScanF12},
 }};
 
 std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }

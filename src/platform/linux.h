@@ -74,8 +74,10 @@ class TerminalDisplay : public Display {
 };
 
 // Keys from standard input: a terminal in raw mode (escape sequences of arrow
-// and function keys become 0 + PC scan code, DEL becomes 8), or the bytes of a
-// pipe or file; none when standard input is the caller's channel.
+// and function keys become 0 + PC scan code, DEL becomes 8; the modes are put
+// back when destroyed), or each byte of a pipe or file as a key (PollFd -1 after
+// its end); none, and PollFd -1, while role.callerChannel is true (checked at
+// every call).
 class LinuxKeyboard : public Keyboard {
  public:
   explicit LinuxKeyboard(const StdioRole& role);

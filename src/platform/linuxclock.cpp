@@ -65,8 +65,7 @@ void WaitUntil(double deadline, std::vector<struct pollfd>& polled) {
 
 double LinuxClock::TimeOfDay() {
   const LocalNow now = Now();
-  return now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec +
-         now.fraction;
+  return now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec + now.fraction;
 }
 
 std::string LinuxClock::DateText() { return Format("%m-%d-%Y"); }

@@ -56,8 +56,8 @@ class LinuxRecordFile : public RecordFile {
     std::string record(static_cast<size_t>(length_), '\0');
     size_t got = 0;
     while (got < record.size()) {
-      const ssize_t r = pread(fd_, record.data() + got, record.size() - got,
-                              offset + static_cast<off_t>(got));
+      const ssize_t r =
+          pread(fd_, record.data() + got, record.size() - got, offset + static_cast<off_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) ThrowFault("cannot read", path_, errno);
       if (r == 0) break;

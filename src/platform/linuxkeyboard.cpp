@@ -79,8 +79,8 @@ struct LinuxKeyboard::Impl {
 LinuxKeyboard::LinuxKeyboard(const StdioRole& role) : impl_(std::make_unique<Impl>(role)) {
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &impl_->saved) == 0) {
     struct termios raw = impl_->saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

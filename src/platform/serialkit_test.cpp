@@ -157,10 +157,8 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
     int16_t port, useFossil;
     const char* what;
   } cases[] = {
-      {0, 0, "local session"},
-      {0, 1, "local session despite FOSSIL"},
-      {999, 0, "descriptor not open"},
-      {2, 0, "serial device"},
+      {0, 0, "local session"},         {0, 1, "local session despite FOSSIL"},
+      {999, 0, "descriptor not open"}, {2, 0, "serial device"},
       {1000, 0, "COM3 base address"},
   };
   ASSERT_EQ(fcntl(999, F_GETFD), -1);

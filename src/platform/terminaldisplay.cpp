@@ -22,8 +22,8 @@ namespace {
 constexpr double kShowInterval = 0.040;
 
 // PC colour (low three bits) to curses colour number.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                                COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
 
 double Now() {
@@ -45,7 +45,7 @@ struct TerminalDisplay::Impl {
   bool haveModes = false;
   struct termios modes = {};  // as found at construction, put back at the end
   bool colour = false;
-  bool sixteen = false;        // 16 colours; otherwise bright is 8 colours + bold
+  bool sixteen = false;                  // 16 colours; otherwise bright is 8 colours + bold
   std::array<short, 16 * 8> pairs = {};  // curses pair per fg * 8 + bg, 0 = none yet
   short nextPair = 1;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown = {};
@@ -78,6 +78,8 @@ bool TerminalDisplay::Impl::Start() {
   raw();
   noecho();
   nonl();
+  // The keyboard reads stdin itself: pending keys must not hold back drawing.
+  typeahead(-1);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(1);

@@ -19,6 +19,7 @@ constexpr int16_t kLord = kLordDialect;
 
 // Families whose handler is nullptr are not built yet: their lines go on to the
 // later rows and end on the text path.
+// clang-format off
 constexpr std::array<CommandRow, 48> kCommandTable = {{
     {{"/CLEAR"}, 0, kAnyDialect, 0, ClearCommand},
     {{"/PAUSE"}, 0, kAnyDialect, 0, PauseCommand},
@@ -70,6 +71,7 @@ constexpr std::array<CommandRow, 48> kCommandTable = {{
     {{"/NEEDS:"}, 8, kAnyDialect, 0, nullptr},
     {{"/END"}, 0, kAnyDialect, 0, IgnoreLine},
 }};
+// clang-format on
 
 bool BeginsWithAWord(const CommandRow& row, std::string_view matchLine) {
   for (std::string_view word : row.words) {

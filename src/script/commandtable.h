@@ -25,9 +25,9 @@ inline constexpr size_t kMaxRowWords = 6;
 
 struct CommandRow {
   std::array<std::string_view, kMaxRowWords> words;  // unused slots are empty
-  int minLength = 0;       // MatchLine at least this long (0: no limit)
+  int minLength = 0;                                 // MatchLine at least this long (0: no limit)
   int16_t dialect = kAnyDialect;
-  int ignoreBelow = 0;     // lines shorter than this are taken and ignored
+  int ignoreBelow = 0;               // lines shorter than this are taken and ignored
   CommandHandler handler = nullptr;  // nullptr: family not built; row never matches
 };
 

@@ -19,6 +19,7 @@ TEST(CommandTable, RowsInTheirOrder) {
     int16_t dialect;
     int ignoreBelow = 0;  // shorter lines are taken and ignored
   };
+  // clang-format off
   const Row expected[] = {
       {"/CLEAR", 0, 0}, {"/PAUSE", 0, 0}, {"/ANYQUIT", 0, 0}, {"/ABORT", 0, 0},
       {"/HALT", 0, 0}, {"/GOTO:", 0, 0}, {"/GOSUB:", 0, 0}, {"/RETURN", 0, 0},
@@ -35,6 +36,7 @@ TEST(CommandTable, RowsInTheirOrder) {
       {"/UCASE /LCASE /MCASE /OCASE", 7, 0}, {"/ALLTRIM", 9, 0}, {"/STRIP", 7, 0},
       {"/WAIT:", 7, 0}, {"/INSIDE /SAMEND /SAMETO", 10, 0}, {"/NEEDS:", 8, 0}, {"/END", 0, 0},
   };
+  // clang-format on
   const auto table = CommandTable();
   ASSERT_EQ(table.size(), std::size(expected));
   for (size_t i = 0; i < table.size(); ++i) {
@@ -60,19 +62,19 @@ TEST(RowMatches, WordsLengthAndDialect) {
     bool matches;
   };
   const Case cases[] = {
-      {11, "/MONEY:", kHostDialect, false},       // 7 characters: too short
+      {11, "/MONEY:", kHostDialect, false},  // 7 characters: too short
       {11, "/MONEY:1", kHostDialect, true},
-      {11, "/EXPER:-2", kLordDialect, true},     // second word of the row
-      {14, "/GIVEHORSE", kHostDialect, false},    // LORD only
+      {11, "/EXPER:-2", kLordDialect, true},    // second word of the row
+      {14, "/GIVEHORSE", kHostDialect, false},  // LORD only
       {14, "/GIVEHORSE", kLordDialect, true},
-      {17, "/GIVEITEM:1", kLordDialect, false},   // host only
+      {17, "/GIVEITEM:1", kLordDialect, false},  // host only
       {17, "/GIVEITEM:1", kHostDialect, true},
-      {17, "/GIVEITEM:", kHostDialect, false},    // 11 characters needed
-      {37, "/STRING6=X", kHostDialect, true},     // last word of six
+      {17, "/GIVEITEM:", kHostDialect, false},  // 11 characters needed
+      {37, "/STRING6=X", kHostDialect, true},   // last word of six
       {37, "/STRING7=X", kHostDialect, false},
-      {2, "/PAUSENOW", kHostDialect, true},       // a shorter word takes longer lines
+      {2, "/PAUSENOW", kHostDialect, true},  // a shorter word takes longer lines
       {48, "/ENDHORSE", kLordDialect, true},
-      {6, " /GOTO:X", kHostDialect, false},       // compared at the very start
+      {6, " /GOTO:X", kHostDialect, false},  // compared at the very start
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RowMatches(table[c.row - 1], c.line, c.dialect), c.matches) << c.line;

@@ -57,8 +57,8 @@ void PrintLine(DoorSession& session, std::string_view text) {
 void ShowPrompt(DoorSession& session) {
   const size_t floors = session.settings.installedIgmList.size();
   door::ColourOut(session, std::string(kLineBreak) + "`4Quarn Floors `@" + kVersionText +
-                               " `8-- `# Choose a floor `7(1-" + NumberText(static_cast<int64_t>(floors)) +
-                               ") `5or `7X`# to exit: ");
+                               " `8-- `# Choose a floor `7(1-" +
+                               NumberText(static_cast<int64_t>(floors)) + ") `5or `7X`# to exit: ");
 }
 
 void ShowInformationScreens(DoorSession& session) {

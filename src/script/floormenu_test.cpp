@@ -45,11 +45,13 @@ void Install(ScriptRig& rig, int16_t tripsPerDay, int16_t tripsUsed) {
   player.tripsUsedToday = tripsUsed;
   hostdata::StoreTripsUsed(rig.session);
   player.recordLoaded = 1;
-  rig.files.Put(std::string(testkit::kDataDirectory) + "PLAYERS.DAT", hostdata::BuildRecord(player));
+  rig.files.Put(std::string(testkit::kDataDirectory) + "PLAYERS.DAT",
+                hostdata::BuildRecord(player));
 }
 
 std::string TripsInFile(const ScriptRig& rig) {
-  return rig.files.Get(std::string(testkit::kDataDirectory) + "PLAYERS.DAT").substr(kTripsColumn, 2);
+  return rig.files.Get(std::string(testkit::kDataDirectory) + "PLAYERS.DAT")
+      .substr(kTripsColumn, 2);
 }
 
 size_t Count(const std::string& text, std::string_view piece) {
@@ -88,15 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
     Floors, Menu,
     testing::Values(
         MenuCase{"EmptyAsksAgain", "\r\rX\r\r", 3, {{kPrompt, 3}, {kLeave, 1}}, "0 "},
-        MenuCase{"QuestionMarkRunsFromLabel", "?\rX\r\r", 3,
-                 {{"Welcome", 1}, {"Floor list", 2}, {kPrompt, 2}}, "0 "},
+        MenuCase{"QuestionMarkRunsFromLabel",
+                 "?\rX\r\r",
+                 3,
+                 {{"Welcome", 1}, {"Floor list", 2}, {kPrompt, 2}},
+                 "0 "},
         MenuCase{"XWithMoreLeaves", "X9\r\r", 3, {{kLeave, 1}, {kCrazy, 0}}, "0 "},
         MenuCase{"ZeroIsCrazy", "0\rX\r\r", 3, {{kCrazy, 1}, {kPrompt, 2}}, "0 "},
         MenuCase{"AboveTheListIsCrazy", "8\rX\r\r", 3, {{kCrazy, 1}}, "0 "},
         MenuCase{"LettersAreCrazy", "abc\rX\r\r", 3, {{kCrazy, 1}}, "0 "},
-        MenuCase{"NoTripsPerDay", "1\rX\r\r", 0,
-                 {{"Sorry, you're out of turns for today. Try again tomorrow.", 1},
-                  {"dialect", 0}},
+        MenuCase{"NoTripsPerDay",
+                 "1\rX\r\r",
+                 0,
+                 {{"Sorry, you're out of turns for today. Try again tomorrow.", 1}, {"dialect", 0}},
                  "0 "},
         MenuCase{"NoDotFindsZor", "1\r", 3, {{"dialect 1.1b", 1}, {"Script completed", 1}}, "1 "},
         MenuCase{"NoDotFallsBackToLor", "3\r", 3, {{"dialect 1.XX", 1}}, "1 "},
@@ -104,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"LordHeaderWithBlank", "4\r\r", 3, {{"Invalid CONTROL file.", 1}}, "0 "},
         MenuCase{"ControlFileTooShort", "6\r\r", 3, {{"Invalid CONTROL file.", 1}}, "0 "},
         MenuCase{"NoControlFile", "7\r\r", 3, {{"Invalid CONTROL file.", 1}}, "0 "},
-        MenuCase{"FirstScriptMissing", "5\r\r", 3,
+        MenuCase{"FirstScriptMissing",
+                 "5\r\r",
+                 3,
                  {{"IGM SCRIPT FILE COULD NOT BE OPENED", 1}, {"GONE.IGM -- Approximate", 1}},
                  "0 "}),
     [](const testing::TestParamInfo<MenuCase>& p) { return std::string(p.param.name); });

@@ -20,9 +20,9 @@ struct FlowCase {
   Lines screen;  // rows 1-24 at the end, trailing empty rows dropped
 };
 
-class Flow : public testing::TestWithParam<FlowCase> {};
+class FlowScript : public testing::TestWithParam<FlowCase> {};
 
-TEST_P(Flow, Screen) {
+TEST_P(FlowScript, Screen) {
   const FlowCase& c = GetParam();
   testkit::ScriptRig rig;
   rig.session.runner.elevatorMode = 0;
@@ -36,7 +36,7 @@ TEST_P(Flow, Screen) {
 
 // /ANYQUIT lines let a looping script stop: Enter goes on, Q ends the visit.
 INSTANTIATE_TEST_SUITE_P(
-    Scripts, Flow,
+    Scripts, FlowScript,
     testing::Values(
         FlowCase{"GosubTwiceReturnTwice",
                  {"/GOSUB:SUBA", "never", "SUBA", "in A", "/GOSUB:SUBB", "/ANYQUIT", "after B",
@@ -67,11 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"BACK", "shown once", "/GOTO:BACK", "never"},
                  "",
                  {"BACK", "shown once", "", "--- Script completed."}},
-        FlowCase{"EmptyGotoDoesNothing", {"/GOTO:", "still here"}, "",
+        FlowCase{"EmptyGotoDoesNothing",
+                 {"/GOTO:", "still here"},
+                 "",
                  {"still here", "", "--- Script completed."}},
         FlowCase{"HaltEndsAtOnce", {"bye", "/HALT", "never"}, "", {"bye"}},
-        FlowCase{"AbortStandardPrompt", {"/ABORT", "never"}, "\r",
-                 {"Please press <enter> To end:"}},
+        FlowCase{
+            "AbortStandardPrompt", {"/ABORT", "never"}, "\r", {"Please press <enter> To end:"}},
         FlowCase{"AbortOwnPrompt", {"/abort:`4Leaving now: ", "never"}, "k\r", {"Leaving now: k"}}),
     [](const testing::TestParamInfo<FlowCase>& p) { return std::string(p.param.name); });
 

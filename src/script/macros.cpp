@@ -1,6 +1,5 @@
 #include "script/macros.h"
 
-#include <optional>
 #include <string>
 
 #include "session/doorsession.h"
@@ -10,14 +9,8 @@ namespace quarn::script {
 namespace {
 
 constexpr std::string_view kLordVersionText = "1.XX";
-// Macros 1-5: fixed words.
-constexpr std::string_view kWordMacros[] = {"square", "silver", "table", "Anna", "perfect"};
-// Macros !, @, #, $, %, ^, &, *, ( are VAL1 to VAL9 in this order.
-constexpr std::string_view kValMacros = "!@#$%^&*(";
 
-bool IsLord(const DoorSession& session) {
-  return session.runner.scriptDialect == kLordDialect;
-}
+bool IsLord(const DoorSession& session) { return session.runner.scriptDialect == kLordDialect; }
 
 // A host-table name at a 1-based index; "" when the index lies outside it.
 std::string TableName(const DoorSession& session, int table, int index) {
@@ -42,52 +35,54 @@ std::string DateMacro(DoorSession& session) {
          std::string(Mid(date, 9, 2));
 }
 
-// Macros whose value comes from the caller's record or the award state;
-// nothing for any other character.
-std::optional<std::string> CallerMacro(DoorSession& session, char macro) {
-  const hostdata::PlayerRecord& player = session.player;
-  switch (macro) {
-    case 'A': return player.playerName;
-    case 'B': return IsLord(session) ? "0" : session.host.hostText;
-    case 'C': return NumberText(session.awards.lastAward);
-    case 'D': return IsLord(session) ? NumberText(session.awards.charm) : player.recordTextD;
-    case 'E': return NumberText(player.experience.value);
-    case 'F': return NumberText(player.moneyOnHand.value);
-    case 'G': return NumberText(player.moneyInBank.value);
-    case 'H': return NumberText(player.level);
-    case 'I': return TableName(session, 3, player.nameIndexI);
-    case 'J': return TableName(session, 1, player.nameIndexJ);
-    case 'K': return NumberText(player.fights.value);
-    case 'X': return IsLord(session) ? NumberText(session.awards.gems) : std::string();
-    default: return std::nullopt;
-  }
-}
+struct Macro {
+  char ch;  // upper case
+  std::string (*value)(DoorSession& session);
+};
 
-// Macros of the session, the settings, the clock and the script variables.
-std::string SessionMacro(DoorSession& session, char macro) {
-  const ScriptVariables& vars = session.vars;
-  switch (macro) {
-    case 'L': return "0";
-    case 'M': return std::string(IsLord(session) ? kLordVersionText : kVersionText);
-    case 'N': return vars.strings[1];
-    case 'O': return vars.strings[2];
-    case 'P': return vars.strings[3];
-    case 'Q': return NumberText(session.age);
-    case 'R': return session.settings.tripsPerDayText;
-    case 'S': return NumberText(session.player.tripsUsedToday);
-    case 'T': return vars.strings[4];
-    case 'U': return vars.strings[5];
-    case 'V': return vars.strings[6];
-    case 'Y': return DateMacro(session);
-    case 'Z': return TwelveHourTime(session.platform.clock->TimeText());
-    default: break;
-  }
-  if (macro >= '1' && macro <= '5') return std::string(kWordMacros[macro - '1']);
-  if (const size_t at = kValMacros.find(macro); at != std::string_view::npos) {
-    return NumberText(vars.val[at + 1]);
-  }
-  return std::string();
-}
+// Every character that has a macro; the rest expand to nothing.
+const Macro kMacros[] = {
+    {'A', [](DoorSession& s) { return s.player.playerName; }},
+    {'B', [](DoorSession& s) { return IsLord(s) ? std::string("0") : s.host.hostText; }},
+    {'C', [](DoorSession& s) { return NumberText(s.awards.lastAward); }},
+    {'D',
+     [](DoorSession& s) { return IsLord(s) ? NumberText(s.awards.charm) : s.player.recordTextD; }},
+    {'E', [](DoorSession& s) { return NumberText(s.player.experience.value); }},
+    {'F', [](DoorSession& s) { return NumberText(s.player.moneyOnHand.value); }},
+    {'G', [](DoorSession& s) { return NumberText(s.player.moneyInBank.value); }},
+    {'H', [](DoorSession& s) { return NumberText(s.player.level); }},
+    {'I', [](DoorSession& s) { return TableName(s, 3, s.player.nameIndexI); }},
+    {'J', [](DoorSession& s) { return TableName(s, 1, s.player.nameIndexJ); }},
+    {'K', [](DoorSession& s) { return NumberText(s.player.fights.value); }},
+    {'L', [](DoorSession&) { return std::string("0"); }},
+    {'M', [](DoorSession& s) { return std::string(IsLord(s) ? kLordVersionText : kVersionText); }},
+    {'N', [](DoorSession& s) { return s.vars.strings[1]; }},
+    {'O', [](DoorSession& s) { return s.vars.strings[2]; }},
+    {'P', [](DoorSession& s) { return s.vars.strings[3]; }},
+    {'Q', [](DoorSession& s) { return NumberText(s.age); }},
+    {'R', [](DoorSession& s) { return s.settings.tripsPerDayText; }},
+    {'S', [](DoorSession& s) { return NumberText(s.player.tripsUsedToday); }},
+    {'T', [](DoorSession& s) { return s.vars.strings[4]; }},
+    {'U', [](DoorSession& s) { return s.vars.strings[5]; }},
+    {'V', [](DoorSession& s) { return s.vars.strings[6]; }},
+    {'X', [](DoorSession& s) { return IsLord(s) ? NumberText(s.awards.gems) : std::string(); }},
+    {'Y', DateMacro},
+    {'Z', [](DoorSession& s) { return TwelveHourTime(s.platform.clock->TimeText()); }},
+    {'1', [](DoorSession&) { return std::string("square"); }},
+    {'2', [](DoorSession&) { return std::string("silver"); }},
+    {'3', [](DoorSession&) { return std::string("table"); }},
+    {'4', [](DoorSession&) { return std::string("Anna"); }},
+    {'5', [](DoorSession&) { return std::string("perfect"); }},
+    {'!', [](DoorSession& s) { return NumberText(s.vars.val[1]); }},
+    {'@', [](DoorSession& s) { return NumberText(s.vars.val[2]); }},
+    {'#', [](DoorSession& s) { return NumberText(s.vars.val[3]); }},
+    {'$', [](DoorSession& s) { return NumberText(s.vars.val[4]); }},
+    {'%', [](DoorSession& s) { return NumberText(s.vars.val[5]); }},
+    {'^', [](DoorSession& s) { return NumberText(s.vars.val[6]); }},
+    {'&', [](DoorSession& s) { return NumberText(s.vars.val[7]); }},
+    {'*', [](DoorSession& s) { return NumberText(s.vars.val[8]); }},
+    {'(', [](DoorSession& s) { return NumberText(s.vars.val[9]); }},
+};
 
 }  // namespace
 
@@ -107,8 +102,10 @@ std::string TwelveHourTime(std::string_view timeText) {
 
 std::string MacroValue(DoorSession& session, char macro) {
   const char upper = (macro >= 'a' && macro <= 'z') ? static_cast<char>(macro - 32) : macro;
-  if (std::optional<std::string> value = CallerMacro(session, upper)) return *value;
-  return SessionMacro(session, upper);
+  for (const Macro& entry : kMacros) {
+    if (entry.ch == upper) return entry.value(session);
+  }
+  return std::string();
 }
 
 std::string ExpandPipeMacros(DoorSession& session, std::string_view line) {

@@ -88,8 +88,8 @@ TEST(ExpandPipeMacros, DateAndTimeFromTheClock) {
 
 TEST(TwelveHourTime, Table) {
   const std::pair<const char*, const char*> cases[] = {
-      {"00:05:00", "0:05 AM"},  {"09:30:12", "9:30 AM"},  {"11:59:59", "11:59 AM"},
-      {"12:15:00", "12:15 PM"}, {"13:00:00", "1:00 PM"},  {"23:59:00", "11:59 PM"},
+      {"00:05:00", "0:05 AM"},  {"09:30:12", "9:30 AM"}, {"11:59:59", "11:59 AM"},
+      {"12:15:00", "12:15 PM"}, {"13:00:00", "1:00 PM"}, {"23:59:00", "11:59 PM"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(TwelveHourTime(text), shown) << text;
 }

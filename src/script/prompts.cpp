@@ -23,8 +23,7 @@ constexpr std::string_view kAnyQuitWithPrompt = "/ANYQUIT:";
 constexpr std::string_view kAnyQuitPrompt = "`#Please press `$<enter> `#or `$<Q> `#to Quit: ";
 
 // The author's prompt after `word`, or the standard one when the line lacks it.
-std::string PromptFor(const RunnerState& runner, std::string_view word,
-                      std::string_view standard) {
+std::string PromptFor(const RunnerState& runner, std::string_view word, std::string_view standard) {
   if (!StartsWith(runner.matchLine, word)) return std::string(standard);
   return std::string(Mid(runner.currentLine, word.size() + 1));
 }
@@ -55,8 +54,7 @@ void PauseCommand(DoorSession& session) {
 
 void AnyQuitCommand(DoorSession& session) {
   RunnerState& runner = session.runner;
-  runner.currentLine =
-      AskAndErase(session, PromptFor(runner, kAnyQuitWithPrompt, kAnyQuitPrompt));
+  runner.currentLine = AskAndErase(session, PromptFor(runner, kAnyQuitWithPrompt, kAnyQuitPrompt));
   if (runner.currentLine != "Q" && runner.currentLine != "q") return;
   if (runner.elevatorMode == 1) {
     FloorMenu(session);

@@ -17,9 +17,7 @@ using testkit::ScriptRig;
 // erasure.
 constexpr std::string_view kEnterOnly = "\xde\b \b";
 
-std::string Erase() {
-  return std::string(79, '\b') + std::string(78, ' ') + std::string(79, '\b');
-}
+std::string Erase() { return std::string(79, '\b') + std::string(78, ' ') + std::string(79, '\b'); }
 
 TEST(EraseLineSequence, ExactBytes) {
   const std::string erase = EraseLineSequence();
@@ -65,7 +63,8 @@ TEST(AnyQuit, AnswersInAnIgmScript) {
     const char* keys;
     bool goesOn;
   };
-  for (const Case& c : {Case{"\r", true}, Case{"x\r", true}, Case{"q\r", false}, Case{"Q\r", false}}) {
+  for (const Case& c :
+       {Case{"\r", true}, Case{"x\r", true}, Case{"q\r", false}, Case{"Q\r", false}}) {
     ScriptRig rig;
     rig.keyboard.Type(c.keys);
     ASSERT_TRUE(rig.RunLines({"/ANYQUIT", "next"}));
@@ -81,7 +80,8 @@ TEST(AnyQuit, OwnPrompt) {
   ScriptRig rig;
   rig.keyboard.Type("\r");
   ASSERT_TRUE(rig.RunLines({"/ANYQUIT:Quit? "}));
-  EXPECT_EQ(rig.serial.sent, "Quit? " + std::string(kEnterOnly) + Erase() + std::string(kCompleted));
+  EXPECT_EQ(rig.serial.sent,
+            "Quit? " + std::string(kEnterOnly) + Erase() + std::string(kCompleted));
 }
 
 TEST(AnyQuit, QInTheElevatorShowsTheFloorMenu) {

@@ -29,7 +29,7 @@ constexpr int32_t kMaxLineCounter = INT16_MAX;
 
 // LineCounter is 16 bits wide: counting past it is an overflow, a fault.
 int16_t CheckedLineCounter(int32_t value) {
-  if (value > kMaxLineCounter) throw Fault("Overflow: script longer than 32766 lines");
+  if (value > kMaxLineCounter) throw Fault("Overflow: script line beyond 32766");
   return static_cast<int16_t>(value);
 }
 
@@ -90,9 +90,13 @@ void RunLine(DoorSession& session) {
 void RunCycle(DoorSession& session) {
   RunnerState& runner = session.runner;
   door::PollEvents(session);
-  runner.lineCounter = CheckedLineCounter(runner.lineCounter + 1);
+  const bool atEnd = !runner.openScript || runner.openScript->AtEnd();
+  // A script of the longest countable length still reaches its end normally.
+  if (!atEnd || runner.lineCounter < kMaxLineCounter) {
+    runner.lineCounter = CheckedLineCounter(runner.lineCounter + 1);
+  }
   door::CheckCarrier(session);
-  if (!runner.openScript || runner.openScript->AtEnd()) {
+  if (atEnd) {
     EndOfScript(session);
     return;
   }
@@ -128,7 +132,8 @@ void InitFile(DoorSession& session, const std::string& name) {
 void GoToLine(DoorSession& session, int32_t target) {
   RunnerState& runner = session.runner;
   runner.openScript.reset();
-  runner.openScript = session.platform.files->OpenText(session.homeDirectory + runner.currentScript);
+  runner.openScript =
+      session.platform.files->OpenText(session.homeDirectory + runner.currentScript);
   int32_t counter = 1;
   while (!runner.openScript->AtEnd()) {
     runner.openScript->ReadLine();

@@ -48,9 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CommentsHidden", {";note", "   ; indented note"}, ""},
         TextCase{"UnknownCommandShown", {"/FOO"}, "/FOO\r\n"},
         TextCase{"EndWordsSilent", {"/END", "/ENDWHATEVER", "/endsex"}, ""},
-        TextCase{"LordWordInHostScript", {"/GIVEHORSE", "/HASHORSE"}, "/GIVEHORSE\r\n/HASHORSE\r\n"},
+        TextCase{
+            "LordWordInHostScript", {"/GIVEHORSE", "/HASHORSE"}, "/GIVEHORSE\r\n/HASHORSE\r\n"},
         TextCase{"CommandTooShort", {"/MONEY:"}, "/MONEY:\r\n"},
-        TextCase{"BinaryBytes", {std::string("A\0B\x01\xff", 5)}, std::string("A\0B\x01\xff\r\n", 7)},
+        TextCase{
+            "BinaryBytes", {std::string("A\0B\x01\xff", 5)}, std::string("A\0B\x01\xff\r\n", 7)},
         TextCase{"LongestLine", {std::string(254, 'x')}, std::string(254, 'x') + "\r\n"}),
     [](const testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
 
@@ -130,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "#-1"},
         ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), kHostDialect, 15,
                   "TEST.IGM -- Approximate Line #3"},
-        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}),
-                  kHostDialect, 15, "Line #2"},
+        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), kHostDialect, 15, "Line #2"},
         ErrorCase{"TabInLine", Script({"a\tb"}), kHostDialect, 16, "Line #2"},
         ErrorCase{"TabInSkippedBlock", WithTab(), kHostDialect, 16, "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
@@ -141,9 +142,9 @@ TEST(Runner, ValidHeaders) {
     const char* header;
     int16_t dialect;
   };
-  for (const Case& c : {Case{"zorvane igm script: abcd", kHostDialect},
-                        Case{"LORD IGM SCRIPT: ABCD", kLordDialect},
-                        Case{"lord igm script: abcd", kLordDialect}}) {
+  for (const Case& c :
+       {Case{"zorvane igm script: abcd", kHostDialect}, Case{"LORD IGM SCRIPT: ABCD", kLordDialect},
+        Case{"lord igm script: abcd", kLordDialect}}) {
     ScriptRig rig;
     rig.session.runner.elevatorMode = 0;
     rig.session.runner.scriptDialect = c.dialect;
@@ -168,6 +169,23 @@ TEST(Runner, CarrierLossEndsBeforeTheNextLine) {
   ASSERT_TRUE(rig.RunLines({"never shown"}));
   EXPECT_EQ(rig.Screen().find("never shown"), std::string::npos);
   EXPECT_TRUE(rig.serial.sent.empty());
+}
+
+TEST(Runner, LongestScriptEndsAndOneMoreLineFaults) {
+  // 32,766 lines in all is the most the 16-bit LineCounter counts.
+  for (int lines : {32766, 32767}) {
+    ScriptRig rig;
+    rig.session.runner.elevatorMode = 0;
+    std::string text = std::string(testkit::kHostHeader) + "\r\n";
+    for (int i = 2; i <= lines; ++i) text += ";\r\n";
+    rig.Put("TEST.IGM", text);
+    if (lines == 32766) {
+      ASSERT_TRUE(rig.Run());
+      EXPECT_EQ(rig.serial.sent, std::string(kCompleted));
+    } else {
+      EXPECT_THROW(rig.Run(), Fault);
+    }
+  }
 }
 
 TEST(GoToLine, PositionsTheNextRead) {

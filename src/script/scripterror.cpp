@@ -28,11 +28,14 @@ constexpr std::string_view kBadScriptMessage =
     "`7Igm Script Error: Check IGM script declaration at line #1.";
 constexpr std::string_view kLabelLine3 =
     "`7                  Otherwise if the user presses `%? `7to re-show";
-constexpr std::string_view kLabelLine4 = "`7                  the menu, where does it loop back to??";
+constexpr std::string_view kLabelLine4 =
+    "`7                  the menu, where does it loop back to??";
 
 constexpr std::array<ErrorText, 25> kErrorTexts = {{
     {1, {"`%ATTEMPTED TO GIVE A SECOND AWARD!", "`7Igm Script Error: Cannot give 2 awards."}, 2},
-    {2, {"`%AWARD SUBSCRIPT OUT OF RANGE", "`7Igm Script Error: Award must be 1,2,3 or -1,-2,-3"}, 2},
+    {2,
+     {"`%AWARD SUBSCRIPT OUT OF RANGE", "`7Igm Script Error: Award must be 1,2,3 or -1,-2,-3"},
+     2},
     {3, {"`%AWARD SUBSCRIPT OUT OF RANGE", "`7Igm Script Error: Award must be 1, 2, or 3"}, 2},
     {4,
      {"`%ATTEMPTED TO REFERENCE AN ITEM OUT OF RANGE!",
@@ -90,8 +93,7 @@ constexpr std::array<ErrorText, 25> kErrorTexts = {{
      4},
     {20,
      {"`%ATTEMPTED USE OF /INPUT BEFORE /LABEL DETECTED",
-      "`7Igm Script Error: Before using /input, you must have a /label.", kLabelLine3,
-      kLabelLine4},
+      "`7Igm Script Error: Before using /input, you must have a /label.", kLabelLine3, kLabelLine4},
      4},
     {21,
      {"`%SUBSCRIPT OUT OF BOUNDS IN REFERENCE TO /COPY COMMAND",

@@ -64,8 +64,8 @@ TEST(ReportScriptError, UnknownCodeStillReportsAndEnds) {
   rig.session.runner.currentLine = "/ODD";
   rig.keyboard.Type("\r");
   EXPECT_THROW(ReportScriptError(rig.session, 7), SessionOver);
-  const std::vector<std::string> expected = {
-      "Script file: ODD.IGM -- Approximate Line #4", "Offending Statement: /ODD", "", " [Enter]:"};
+  const std::vector<std::string> expected = {"Script file: ODD.IGM -- Approximate Line #4",
+                                             "Offending Statement: /ODD", "", " [Enter]:"};
   EXPECT_EQ(rig.ScreenLines(), expected);
 }
 

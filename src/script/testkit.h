@@ -61,7 +61,9 @@ struct ScriptRig {
     serial.Open(session.modem, irq);
   }
 
-  void Put(const std::string& name, std::string bytes) { files.Put(kHome + name, std::move(bytes)); }
+  void Put(const std::string& name, std::string bytes) {
+    files.Put(kHome + name, std::move(bytes));
+  }
 
   // Opens the script as start-up does and runs it; true when the session ended.
   bool Run(const std::string& name = "TEST.IGM") {

@@ -1,0 +1,40 @@
+// Test support for the command families: a line handed to a family the way the
+// runner hands it over, and the test whether a numbered report was shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "script/commandtable.h"
+#include "script/scripterror.h"
+#include "script/testkit.h"
+#include "session/doorsession.h"
+#include "session/text.h"
+
+namespace quarn::script::familykit {
+
+// CurrentLine and MatchLine from the line, then the handler. True when the
+// session ended meanwhile (a script error report ends it).
+inline bool Hand(testkit::ScriptRig& rig, CommandHandler handler, std::string_view line) {
+  RunnerState& runner = rig.session.runner;
+  runner.currentLine = TrimLeft(line);
+  runner.matchLine = UpperAscii(runner.currentLine);
+  try {
+    handler(rig.session);
+  } catch (const SessionOver&) {
+    return true;
+  }
+  return false;
+}
+
+// True when the caller was sent the headline and message of the code's report.
+inline bool Reported(const testkit::ScriptRig& rig, int16_t code) {
+  const auto lines = ScriptErrorLines(code);
+  if (lines.size() < 2) return false;
+  const std::string& sent = rig.serial.sent;
+  return sent.find(testkit::Plain(lines[0])) != std::string::npos &&
+         sent.find(testkit::Plain(lines[1])) != std::string::npos;
+}
+
+}  // namespace quarn::script::familykit

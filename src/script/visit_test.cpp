@@ -1,0 +1,52 @@
+// Whole visits through start-up on a real installation in a temporary folder:
+// the elevator script, the floor menu and an IGM's first script together.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/visitharness.h"
+
+namespace quarn::script {
+namespace {
+
+using harness::VisitHarness;
+
+constexpr size_t kTripsAt = 110 + 99;
+constexpr size_t kMarkerAt = 48;
+
+size_t Count(const std::string& text, std::string_view piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST(Visit, LordFloorRunsToItsEnd) {
+  VisitHarness h;
+  h.MakeRemote();
+  h.keyboard.Type("2\r");
+  ASSERT_TRUE(h.Run());
+  const std::string screen = h.ScreenText();
+  EXPECT_NE(screen.find("Inside the Lord IGM."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("--- Script completed."), std::string::npos) << screen;
+  EXPECT_NE(h.Sent().find("Inside the Lord IGM."), std::string::npos);
+  const std::string record = h.CallerRecord();
+  EXPECT_EQ(record.substr(kTripsAt, 2), "2 ");
+  EXPECT_EQ(record[kMarkerAt], ' ');
+}
+
+TEST(Visit, ElevatorAgainAfterQuestionMarkAndScreens) {
+  VisitHarness h;
+  h.MakeRemote();
+  h.keyboard.Type("?\rI\r\r\r\rX\r\r");
+  ASSERT_TRUE(h.Run());
+  const std::string& sent = h.Sent();
+  EXPECT_EQ(Count(sent, "Welcome to the test elevator."), 3u);
+  for (const char* n : {"1", "2", "4"}) {
+    EXPECT_EQ(Count(sent, std::string("Information screen ") + n), 1u) << n;
+  }
+  EXPECT_EQ(Count(sent, "You decide to return to the elevator..."), 1u);
+  EXPECT_EQ(h.CallerRecord().substr(kTripsAt, 2), "1 ");
+}
+
+}  // namespace
+}  // namespace quarn::script
