@@ -1,5 +1,6 @@
 #include "script/floormenu.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -118,8 +119,10 @@ bool TakeAnswer(DoorSession& session, const std::string& answer) {
     return true;
   }
   if (answer[0] == 'X') LeaveElevator(session);
-  const int16_t n = LeadingInt16(answer);
-  if (n < 1 || static_cast<size_t>(n) > session.settings.installedIgmList.size()) {
+  // Compared before any narrowing: a typed "9E99" is an answer out of range,
+  // not a fault that would end the caller's visit with a sysop report.
+  const double n = std::nearbyint(LeadingNumber(answer));
+  if (!(n >= 1 && n <= static_cast<double>(session.settings.installedIgmList.size()))) {
     door::ColourOut(session, "`6Are you crazy or something?!?!?");
     return false;
   }
@@ -127,7 +130,7 @@ bool TakeAnswer(DoorSession& session, const std::string& answer) {
     door::ColourOut(session, "`3  Sorry, you're out of turns for today. Try again tomorrow.");
     return false;
   }
-  ChooseFloor(session, n);
+  ChooseFloor(session, static_cast<int>(n));
   return true;
 }
 

@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"ZeroIsCrazy", "0\rX\r\r", 3, {{kCrazy, 1}, {kPrompt, 2}}, "0 "},
         MenuCase{"AboveTheListIsCrazy", "8\rX\r\r", 3, {{kCrazy, 1}}, "0 "},
         MenuCase{"LettersAreCrazy", "abc\rX\r\r", 3, {{kCrazy, 1}}, "0 "},
+        MenuCase{"HugeNumberIsCrazyNotAFault", "9E99\rX\r\r", 3, {{kCrazy, 1}, {kLeave, 1}}, "0 "},
         MenuCase{"NoTripsPerDay",
                  "1\rX\r\r",
                  0,
