@@ -85,19 +85,30 @@ TEST(Load, NameCutToTwelveCharacters) {
 }
 
 TEST(Load, NamesLeavingTheHomeDirectoryAreNotOpened) {
-  for (const char* line : {"/LOAD:..\\OTHER.IGM", "/LOAD:../OTHER.IGM", "/LOAD:\\QUARN\\OTHER.IGM",
-                           "/LOAD:/QUARN/OTHER.IGM", "/LOAD:C:OTHER.IGM", "/LOAD:a\\..\\..\\x",
-                           "/LOAD:MISSING.IGM"}) {
+  // Each name would open the planted script if it were taken as it stands.
+  const struct {
+    const char* line;
+    const char* planted;  // relative to the home directory
+  } cases[] = {
+      {"/LOAD:..\\OTHER.IGM", "..\\OTHER.IGM"},
+      {"/LOAD:../OTHER.IGM", "..\\OTHER.IGM"},
+      {"/LOAD:a\\..\\..\\x", "a\\..\\..\\x"},
+      {"/LOAD:\\QUARN\\X.IGM", "QUARN\\X.IGM"},
+      {"/LOAD:/QUARN/X.IGM", "QUARN\\X.IGM"},
+      {"/LOAD:C:X.IGM", "C:X.IGM"},
+      {"/LOAD:MISSING.IGM", nullptr},
+  };
+  for (const auto& c : cases) {
     LoadRig rig;
-    rig.Put("..\\OTHER.IGM", Script({"outside"}));
+    if (c.planted != nullptr) rig.Put(c.planted, Script({"outside"}));
     rig.keyboard.Type("\r");
-    EXPECT_TRUE(Hand(rig, LoadingCommand, line)) << line;
-    EXPECT_TRUE(Reported(rig, 8)) << line;
+    EXPECT_TRUE(Hand(rig, LoadingCommand, c.line)) << c.line;
+    EXPECT_TRUE(Reported(rig, 8)) << c.line;
     // The report names the script that gave the /LOAD: and its line.
     EXPECT_NE(rig.serial.sent.find("Script file: TEST.IGM -- Approximate Line #10"),
               std::string::npos)
-        << line;
-    EXPECT_EQ(rig.session.runner.callerScript, "") << line;
+        << c.line;
+    EXPECT_EQ(rig.session.runner.callerScript, "") << c.line;
   }
 }
 
