@@ -51,8 +51,8 @@ TEST(AwardSize, AmountScalesWithSizeAndLevelTable) {
     int32_t lowest, highest;
     bool experience;
   } cases[] = {
-      {"/MONEY:1", 250, 999, false},   {"/MONEY:2", 1000, 1999, false},
-      {"/MONEY:3", 2250, 2999, false}, {"/MONEY:+2", 1000, 1999, false},
+      {"/MONEY:1", 250, 999, false},    {"/MONEY:2", 1000, 1999, false},
+      {"/MONEY:3", 2250, 2999, false},  {"/MONEY:+2", 1000, 1999, false},
       {"/MONEY: 3", 2250, 2999, false}, {"/EXPER:1", 1000, 3999, true},
       {"/exper:3", 9000, 11999, true},
   };
@@ -95,15 +95,15 @@ TEST(AwardSize, BankStepAndLimits) {
     Expect money2, bank2, experience2;
   } cases[] = {
       // The shortfall comes out of the bank.
-      {"/MONEY:-3", 100, 5000, 0, [](int32_t) { return 0; },
-       [](int32_t a) { return 5100 - a; }, [](int32_t) { return 0; }},
+      {"/MONEY:-3", 100, 5000, 0, [](int32_t) { return 0; }, [](int32_t a) { return 5100 - a; },
+       [](int32_t) { return 0; }},
       // An empty bank stays empty.
       {"/MONEY:-1", 0, 0, 0, [](int32_t) { return 0; }, [](int32_t) { return 0; },
        [](int32_t) { return 0; }},
       {"/MONEY:-3", 100, 1000, 0, [](int32_t) { return 0; }, [](int32_t) { return 0; },
        [](int32_t) { return 0; }},
-      {"/MONEY:2", 19999000, 7, 0, [](int32_t) { return 20000000; },
-       [](int32_t) { return 7; }, [](int32_t) { return 0; }},
+      {"/MONEY:2", 19999000, 7, 0, [](int32_t) { return 20000000; }, [](int32_t) { return 7; },
+       [](int32_t) { return 0; }},
       // Experience has no bank step and its own limit.
       {"/EXPER:-3", 0, 5000, 100, [](int32_t) { return 0; }, [](int32_t) { return 5000; },
        [](int32_t) { return 0; }},
@@ -142,7 +142,7 @@ TEST(AwardRule, OneAwardPerRun) {
   } cases[] = {
       {{"/MONEY:1", "/EXPER:1"}, {0, 1}},
       {{"/HEALHITS", "/GIVEITEM:3"}, {0, 1}},
-      {{"/GIVEITEM:3", "/HEALHITS"}, {0, 0}},  // heals without asking
+      {{"/GIVEITEM:3", "/HEALHITS"}, {0, 0}},   // heals without asking
       {{"/REMOVEITEM:3", "/MONEY:1"}, {0, 0}},  // not an award itself
       {{"/FIGHTS:1", "/REMOVEITEM:3"}, {0, 1}},
       {{"/GIVEHORSE", "/REMOVEHORSE"}, {0, 1}},
@@ -164,10 +164,10 @@ TEST(Attributes, InvalidParameterChangesNothing) {
     const char* line;
     int16_t code;
   } cases[] = {
-      {"/MONEY:12", 2},     {"/MONEY:0", 2},      {"/MONEY:X", 2},      {"/EXPER:4", 2},
-      {"/EXPER:-4", 2},     {"/FIGHTS:4", 3},     {"/FIGHTS:0", 3},     {"/FIGHTS:-1", 3},
-      {"/GIVEITEM:19", 4},  {"/GIVEITEM:-1", 4},  {"/REMOVEITEM:19", 4}, {"/GIVEGEMS:4", 24},
-      {"/GIVEGEMS:0", 24},  {"/CHARM:0", 25},     {"/CHARM:4", 25},     {"/CHARM:-4", 25},
+      {"/MONEY:12", 2},    {"/MONEY:0", 2},     {"/MONEY:X", 2},       {"/EXPER:4", 2},
+      {"/EXPER:-4", 2},    {"/FIGHTS:4", 3},    {"/FIGHTS:0", 3},      {"/FIGHTS:-1", 3},
+      {"/GIVEITEM:19", 4}, {"/GIVEITEM:-1", 4}, {"/REMOVEITEM:19", 4}, {"/GIVEGEMS:4", 24},
+      {"/GIVEGEMS:0", 24}, {"/CHARM:0", 25},    {"/CHARM:4", 25},      {"/CHARM:-4", 25},
   };
   for (const auto& c : cases) {
     Caller caller;

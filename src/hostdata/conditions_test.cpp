@@ -102,8 +102,8 @@ TEST(Conditions, ParameterChecksComeBeforeTheTest) {
     const char* line;
     int16_t code;
   } cases[] = {
-      {"/LEVEL:0", 5},     {"/LEVEL:13", 5},   {"/LEVEL:-13", 5},
-      {"/LEVEL:X", 5},     {"/HASITEM:19", 4}, {"/HASITEM:-1", 4},
+      {"/LEVEL:0", 5}, {"/LEVEL:13", 5},   {"/LEVEL:-13", 5},
+      {"/LEVEL:X", 5}, {"/HASITEM:19", 4}, {"/HASITEM:-1", 4},
   };
   for (const auto& c : cases) {
     DoorSession session = SessionWith({});
@@ -119,8 +119,8 @@ TEST(Conditions, ThresholdRule) {
     int16_t n;
     int32_t value;
     bool holds;
-  } cases[] = {{2, 2, true},   {2, 1, false},  {-2, 2, true}, {-2, 3, false},
-               {-2, -9, true}, {0, 0, false},  {1, 32767, true}};
+  } cases[] = {{2, 2, true},   {2, 1, false}, {-2, 2, true},   {-2, 3, false},
+               {-2, -9, true}, {0, 0, false}, {1, 32767, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(ThresholdHolds(c.n, c.value), c.holds) << c.n << " " << c.value;
   }

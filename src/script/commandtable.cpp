@@ -2,9 +2,15 @@
 
 #include <array>
 
+#include "script/families.h"
 #include "script/flow.h"
+#include "script/loading.h"
+#include "script/menus.h"
+#include "script/news.h"
+#include "script/numeric.h"
 #include "script/prompts.h"
 #include "script/runner.h"
+#include "script/strings.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 
@@ -31,44 +37,44 @@ constexpr std::array<CommandRow, 48> kCommandTable = {{
     {{"/RETURN"}, 0, kAnyDialect, 0, ReturnCommand},
     {{"/LABEL"}, 0, kAnyDialect, 0, LabelCommand},
     {{"/LOOP"}, 0, kAnyDialect, 0, LoopCommand},
-    {{"/MONEY:", "/EXPER:"}, 8, kAnyDialect, 0, nullptr},
-    {{"/FIGHTS:"}, 9, kAnyDialect, 0, nullptr},
-    {{"/REMOVEFIGHT"}, 0, kAnyDialect, 0, nullptr},
-    {{"/REMOVEGEM", "/REMOVEHORSE", "/GIVEHORSE"}, 0, kLord, 0, nullptr},
-    {{"/CHARM:"}, 8, kLord, 0, nullptr},
-    {{"/GIVEGEMS:"}, 11, kLord, 0, nullptr},
-    {{"/GIVEITEM:"}, 11, kHost, 0, nullptr},
-    {{"/HASHORSE"}, 0, kLord, 0, nullptr},
-    {{"/HASITEM:"}, 10, kHost, 0, nullptr},
-    {{"/REMOVEITEM:"}, 13, kHost, 0, nullptr},
-    {{"/MALE", "/FEMALE", "/ADULT"}, 0, kAnyDialect, 0, nullptr},
-    {{"/HEALHITS"}, 0, kAnyDialect, 0, nullptr},
-    {{"/KNIGHT", "/THIEF", "/MYSTIC"}, 0, kLord, 0, nullptr},
-    {{"/MANIAC", "/DEPRESS", "/PARANOID"}, 0, kHost, 0, nullptr},
-    {{"/HASCHARM:"}, 11, kLord, 0, nullptr},
-    {{"/HASGEMS:"}, 10, kLord, 0, nullptr},
-    {{"/LEVEL:"}, 8, kAnyDialect, 0, nullptr},
-    {{"/HASFIGHTS:"}, 12, kAnyDialect, 0, nullptr},
-    {{"/RANDOM:", "/CHOICE:"}, 9, kAnyDialect, 0, nullptr},
-    {{"/LOAD:"}, 7, kAnyDialect, 0, nullptr},
-    {{"/UNLOAD"}, 0, kAnyDialect, 0, nullptr},
-    {{"/VAL"}, 0, kAnyDialect, 7, nullptr},
-    {{"/IFVAL"}, 0, kAnyDialect, 9, nullptr},
-    {{"/RAND:"}, 7, kAnyDialect, 0, nullptr},
-    {{"/NEWS:"}, 7, kAnyDialect, 0, nullptr},
-    {{"/NEWSLINE", "/NOTIFY"}, 0, kAnyDialect, 0, nullptr},
+    {{"/MONEY:", "/EXPER:"}, 8, kAnyDialect, 0, AttributeCommand},
+    {{"/FIGHTS:"}, 9, kAnyDialect, 0, AttributeCommand},
+    {{"/REMOVEFIGHT"}, 0, kAnyDialect, 0, AttributeCommand},
+    {{"/REMOVEGEM", "/REMOVEHORSE", "/GIVEHORSE"}, 0, kLord, 0, AttributeCommand},
+    {{"/CHARM:"}, 8, kLord, 0, AttributeCommand},
+    {{"/GIVEGEMS:"}, 11, kLord, 0, AttributeCommand},
+    {{"/GIVEITEM:"}, 11, kHost, 0, AttributeCommand},
+    {{"/HASHORSE"}, 0, kLord, 0, ConditionCommand},
+    {{"/HASITEM:"}, 10, kHost, 0, ConditionCommand},
+    {{"/REMOVEITEM:"}, 13, kHost, 0, AttributeCommand},
+    {{"/MALE", "/FEMALE", "/ADULT"}, 0, kAnyDialect, 0, ConditionCommand},
+    {{"/HEALHITS"}, 0, kAnyDialect, 0, AttributeCommand},
+    {{"/KNIGHT", "/THIEF", "/MYSTIC"}, 0, kLord, 0, ConditionCommand},
+    {{"/MANIAC", "/DEPRESS", "/PARANOID"}, 0, kHost, 0, ConditionCommand},
+    {{"/HASCHARM:"}, 11, kLord, 0, ConditionCommand},
+    {{"/HASGEMS:"}, 10, kLord, 0, ConditionCommand},
+    {{"/LEVEL:"}, 8, kAnyDialect, 0, ConditionCommand},
+    {{"/HASFIGHTS:"}, 12, kAnyDialect, 0, ConditionCommand},
+    {{"/RANDOM:", "/CHOICE:"}, 9, kAnyDialect, 0, MenuCommand},
+    {{"/LOAD:"}, 7, kAnyDialect, 0, LoadingCommand},
+    {{"/UNLOAD"}, 0, kAnyDialect, 0, LoadingCommand},
+    {{"/VAL"}, 0, kAnyDialect, 7, VariableCommand},
+    {{"/IFVAL"}, 0, kAnyDialect, 9, VariableCommand},
+    {{"/RAND:"}, 7, kAnyDialect, 0, VariableCommand},
+    {{"/NEWS:"}, 7, kAnyDialect, 0, NewsCommand},
+    {{"/NEWSLINE", "/NOTIFY"}, 0, kAnyDialect, 0, NewsCommand},
     {{"/STRING1=", "/STRING2=", "/STRING3=", "/STRING4=", "/STRING5=", "/STRING6="},
-     9, kAnyDialect, 0, nullptr},
-    {{"/INPUT:"}, 8, kAnyDialect, 0, nullptr},
-    {{"/COPY"}, 0, kAnyDialect, 9, nullptr},
-    {{"/MID"}, 7, kAnyDialect, 0, nullptr},
-    {{"/SAMEAS"}, 10, kAnyDialect, 0, nullptr},
-    {{"/UCASE", "/LCASE", "/MCASE", "/OCASE"}, 7, kAnyDialect, 0, nullptr},
-    {{"/ALLTRIM"}, 9, kAnyDialect, 0, nullptr},
-    {{"/STRIP"}, 7, kAnyDialect, 0, nullptr},
-    {{"/WAIT:"}, 7, kAnyDialect, 0, nullptr},
-    {{"/INSIDE", "/SAMEND", "/SAMETO"}, 10, kAnyDialect, 0, nullptr},
-    {{"/NEEDS:"}, 8, kAnyDialect, 0, nullptr},
+     9, kAnyDialect, 0, StringCommand},
+    {{"/INPUT:"}, 8, kAnyDialect, 0, MenuCommand},
+    {{"/COPY"}, 0, kAnyDialect, 9, StringCommand},
+    {{"/MID"}, 7, kAnyDialect, 0, StringCommand},
+    {{"/SAMEAS"}, 10, kAnyDialect, 0, StringCommand},
+    {{"/UCASE", "/LCASE", "/MCASE", "/OCASE"}, 7, kAnyDialect, 0, StringCommand},
+    {{"/ALLTRIM"}, 9, kAnyDialect, 0, StringCommand},
+    {{"/STRIP"}, 7, kAnyDialect, 0, StringCommand},
+    {{"/WAIT:"}, 7, kAnyDialect, 0, MenuCommand},
+    {{"/INSIDE", "/SAMEND", "/SAMETO"}, 10, kAnyDialect, 0, StringCommand},
+    {{"/NEEDS:"}, 8, kAnyDialect, 0, LoadingCommand},
     {{"/END"}, 0, kAnyDialect, 0, IgnoreLine},
 }};
 // clang-format on

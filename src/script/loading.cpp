@@ -57,7 +57,8 @@ constexpr FamilyRow kLoadingCommands[] = {
 
 bool StaysInHome(std::string_view name) {
   const platform::DosPath path = platform::ParseDosPath(name);
-  return !path.absolute && std::find(path.parts.begin(), path.parts.end(), "..") == path.parts.end();
+  return !path.absolute &&
+         std::find(path.parts.begin(), path.parts.end(), "..") == path.parts.end();
 }
 
 std::span<const FamilyRow> LoadingCommands() { return kLoadingCommands; }

@@ -90,12 +90,9 @@ TEST(Load, NamesLeavingTheHomeDirectoryAreNotOpened) {
     const char* line;
     const char* planted;  // relative to the home directory
   } cases[] = {
-      {"/LOAD:..\\OTHER.IGM", "..\\OTHER.IGM"},
-      {"/LOAD:../OTHER.IGM", "..\\OTHER.IGM"},
-      {"/LOAD:a\\..\\..\\x", "a\\..\\..\\x"},
-      {"/LOAD:\\QUARN\\X.IGM", "QUARN\\X.IGM"},
-      {"/LOAD:/QUARN/X.IGM", "QUARN\\X.IGM"},
-      {"/LOAD:C:X.IGM", "C:X.IGM"},
+      {"/LOAD:..\\OTHER.IGM", "..\\OTHER.IGM"}, {"/LOAD:../OTHER.IGM", "..\\OTHER.IGM"},
+      {"/LOAD:a\\..\\..\\x", "a\\..\\..\\x"},   {"/LOAD:\\QUARN\\X.IGM", "QUARN\\X.IGM"},
+      {"/LOAD:/QUARN/X.IGM", "QUARN\\X.IGM"},   {"/LOAD:C:X.IGM", "C:X.IGM"},
       {"/LOAD:MISSING.IGM", nullptr},
   };
   for (const auto& c : cases) {

@@ -30,8 +30,9 @@ TEST(AskMenuChoice, AnswersAndWhatTheCallerSees) {
       {"23\r", 2, {"(123?): 23"}},  // only the first character counts
       {"?\r", -1, {"(123?): ?"}},
       {"4\r3\r", 3, {"(123?): 4", kInvalid, "(123?): 3"}},
-      {"0\rx\r \r1\r", 1, {"(123?): 0", kInvalid, "(123?): x", kInvalid, "(123?):", kInvalid,
-                           "(123?): 1"}},
+      {"0\rx\r \r1\r",
+       1,
+       {"(123?): 0", kInvalid, "(123?): x", kInvalid, "(123?):", kInvalid, "(123?): 1"}},
       {"\r\r2\r", 2, {"(123?): 2"}},  // Enter alone: no new prompt
   };
   for (const auto& c : cases) {
@@ -46,8 +47,8 @@ TEST(AskText, RepeatsThePromptUntilAnswered) {
   ScriptRig rig;
   rig.keyboard.Type("\r\rSir Bob\r");
   EXPECT_EQ(AskText(rig.session, "Your name?"), "Sir Bob");
-  const std::vector<std::string> screen = {"(Your name?):", "(Your name?):",
-                                           "(Your name?): Sir Bob"};
+  const std::vector<std::string> screen = {
+      "(Your name?):", "(Your name?):", "(Your name?): Sir Bob"};
   EXPECT_EQ(rig.ScreenLines(), screen);
   // The frame's colours reach the caller too.
   EXPECT_NE(rig.serial.sent.find("Your name?"), std::string::npos);
@@ -66,7 +67,9 @@ TEST(MenuCommands, ChoiceOptionsAreClamped) {
   const struct {
     const char* line;
     const char* prompt;
-  } cases[] = {{"/CHOICE:0", "(1?):"}, {"/CHOICE:X", "(1?):"}, {"/CHOICE:9", "(123456789?):"},
+  } cases[] = {{"/CHOICE:0", "(1?):"},
+               {"/CHOICE:X", "(1?):"},
+               {"/CHOICE:9", "(123456789?):"},
                {"/CHOICE:-5", "(1?):"}};
   for (const auto& c : cases) {
     ScriptRig rig;
@@ -112,7 +115,8 @@ TEST(Wait, SleepsForTheSeconds) {
   const struct {
     const char* line;
     double seconds;
-  } cases[] = {{"/WAIT:5", 5}, {"/WAIT:100", 10}, {"/WAIT:1", 1}, {"/WAIT:20", 20}, {"/WAIT: 3", 3}};
+  } cases[] = {
+      {"/WAIT:5", 5}, {"/WAIT:100", 10}, {"/WAIT:1", 1}, {"/WAIT:20", 20}, {"/WAIT: 3", 3}};
   for (const auto& c : cases) {
     ScriptRig rig;
     const double start = rig.clock.TimeOfDay();

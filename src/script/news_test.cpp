@@ -26,8 +26,7 @@ struct NewsRig : ScriptRig {
 };
 
 TEST(News, LinesAppended) {
-  const std::string separator =
-      std::string(29, ' ') + "`8" + std::string(15, '\xc4') + "\r\n";
+  const std::string separator = std::string(29, ' ') + "`8" + std::string(15, '\xc4') + "\r\n";
   const struct {
     std::vector<std::string> lines;
     std::string appended;

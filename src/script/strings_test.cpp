@@ -43,7 +43,7 @@ TEST(StringCopy, CopiesBetweenVariables) {
   rig.session.vars.strings[1] = "source";
   ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1TO3"));
   EXPECT_EQ(rig.session.vars.strings[3], "source");
-  ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1T"));  // shorter than 9: ignored
+  ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1T"));    // shorter than 9: ignored
   ASSERT_FALSE(Hand(rig, StringCommand, "/copy4xx1"));  // positions 7 and 8 unread
   EXPECT_EQ(rig.session.vars.strings[1], "");
 }
@@ -78,9 +78,9 @@ TEST(StringCommands, ScriptErrorsChangeNothing) {
     const char* line;
     int16_t code;
   } cases[] = {
-      {"/UCASE7", 13},   {"/LCASE0", 13},    {"/STRIPX", 13},    {"/ALLTRIM9", 13},
-      {"/SAMEAS7=x", 13}, {"/INSIDE0=x", 13}, {"/COPY1TO7", 21},  {"/COPY0TO1", 21},
-      {"/MID3 4", 22},   {"/MID0,4", 23},    {"/MID3,30", 23},   {"/MID3,0", 23},
+      {"/UCASE7", 13},    {"/LCASE0", 13},    {"/STRIPX", 13},   {"/ALLTRIM9", 13},
+      {"/SAMEAS7=x", 13}, {"/INSIDE0=x", 13}, {"/COPY1TO7", 21}, {"/COPY0TO1", 21},
+      {"/MID3 4", 22},    {"/MID0,4", 23},    {"/MID3,30", 23},  {"/MID3,0", 23},
   };
   for (const auto& c : cases) {
     ScriptRig rig;

@@ -30,9 +30,9 @@ TEST(Val, ArithmeticAndOperands) {
       {{"/VAL1=7", "/VAL1/2"}, {{1, 3}}},
       {{"/VAL1=7", "/VAL1*3", "/VAL1-1"}, {{1, 20}}},
       {{"/VAL1=5", "/VAL2=VAL1"}, {{2, 5}}},
-      {{"/VAL1=5", "/VAL2=-VAL1"}, {{2, 0}}},   // does not begin with VAL
-      {{"/VAL1=5", "/VAL1=VAL12"}, {{1, 5}}},   // one character after VAL
-      {{"/VAL1=5", "/VAL2=VAL"}, {{2, 0}}},     // too short to name one
+      {{"/VAL1=5", "/VAL2=-VAL1"}, {{2, 0}}},  // does not begin with VAL
+      {{"/VAL1=5", "/VAL1=VAL12"}, {{1, 5}}},  // one character after VAL
+      {{"/VAL1=5", "/VAL2=VAL"}, {{2, 0}}},    // too short to name one
       {{"/VAL3=1 000"}, {{3, 1000}}},
       {{"/val4=&h1F"}, {{4, 31}}},
       {{"/VAL1=16777217"}, {{1, 16777216}}},  // the operand is single precision
@@ -68,8 +68,8 @@ TEST(Val, ScriptErrorsAssignNothing) {
     const char* line;
     int16_t code;
   } cases[] = {
-      {"/VAL1=VAL0", 10}, {"/VAL 1=5", 10}, {"/VAL0=5", 10}, {"/VALA=5", 10},
-      {"/VAL1%VAL0", 10},  // the operand is checked before the operator
+      {"/VAL1=VAL0", 10}, {"/VAL 1=5", 10},   {"/VAL0=5", 10},
+      {"/VALA=5", 10},    {"/VAL1%VAL0", 10},  // the operand is checked before the operator
       {"/VAL1%5", 11},    {"/VAL1 5", 11},
   };
   for (const auto& c : cases) {
@@ -86,11 +86,9 @@ TEST(Val, DivisionByZeroAndOverflowAreFaults) {
     const char* setup;
     const char* line;
   } cases[] = {
-      {"/VAL1=3", "/VAL1/0"},
-      {"/VAL1=3", "/VAL1/X"},
+      {"/VAL1=3", "/VAL1/0"},           {"/VAL1=3", "/VAL1/X"},
       {"/VAL1=0", "/VAL1=2147483647"},  // becomes 2^31 in single precision
-      {"/VAL1=-2147483648", "/VAL1-1"},
-      {"/VAL1=3", "/VAL1=CONVERT1"},  // STRING1 holds 1E300
+      {"/VAL1=-2147483648", "/VAL1-1"}, {"/VAL1=3", "/VAL1=CONVERT1"},  // STRING1 holds 1E300
   };
   for (const auto& c : cases) {
     ScriptRig rig;
@@ -124,13 +122,13 @@ TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
       {"/IFVAL1=10", ""},
       {"/IFVAL1=10.4", "/ENDVAL1"},  // the operand is not rounded
       {"/IFVAL1<-3", "/ENDVAL1"},
-      {"/IFVAL1><5", ""},             // ">" against 0: "<5" reads as 0
-      {"/IFVAL1=<3", "/ENDVAL1"},     // "=" against 0 likewise
+      {"/IFVAL1><5", ""},                // ">" against 0: "<5" reads as 0
+      {"/IFVAL1=<3", "/ENDVAL1"},        // "=" against 0 likewise
       {"/IFVAL1=CONVERT1", "/ENDVAL1"},  // no CONVERT words here: 10 = 0
       {"/IFVAL2=VAL1", "/ENDVAL2"},
       {"/IFVAL3<VAL1", ""},
       {"/ifval9<0", "/ENDVAL9"},
-      {"/IFVAL1=", ""},               // shorter than 9: ignored, no block
+      {"/IFVAL1=", ""},  // shorter than 9: ignored, no block
   };
   for (const auto& c : cases) {
     ScriptRig rig;
@@ -161,7 +159,9 @@ TEST(Rand, ValueLiesInItsRange) {
     const char* line;
     int32_t lowest, highest;
   } cases[] = {
-      {"/RAND:6", 1, 6}, {"/RAND:0", 1, 1}, {"/RAND:-3", -2, 0},  // 1 only for a draw of exactly 0
+      {"/RAND:6", 1, 6},
+      {"/RAND:0", 1, 1},
+      {"/RAND:-3", -2, 0},       // 1 only for a draw of exactly 0
       {"/RAND:12345", 1, 1234},  // positions 7 to 10 only
   };
   for (const auto& c : cases) {

@@ -30,24 +30,45 @@ DEFAULT_ARGS = ("N0", "#../quarn/")
 RECORD_LENGTH = 240
 
 # PC console colours by pyte's names for the eight ANSI colours; a bold
-# character is the bright twin (pyte folds ESC[9Xm into bold + the base name).
+# character is the bright twin.
 PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3,
              "red": 4, "magenta": 5, "brown": 6, "white": 7}
 # xterm's colour indexes 0-7 in PC order, for pyte's hex names of ESC[38;5;Nm.
 XTERM_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
-def cp437(data):
-    """The text a terminal shows for CP437 bytes."""
-    return data.decode("cp437") if isinstance(data, bytes) else data
-
-
 def crlf_lines(*rows):
-    """CP437 text lines joined with CR LF, each line ended by one."""
+    """Lines ended by CR LF; a str holds CP437 bytes as the characters
+    U+0000-U+00FF ("\xcd" is the byte 0xCD)."""
     out = b""
     for row in rows:
         out += (row.encode("latin-1") if isinstance(row, str) else row) + b"\r\n"
     return out
+
+
+class PcScreen(pyte.Screen):
+    """pyte.Screen that keeps bright colours apart. pyte turns ESC[9Xm into
+    bold + the base colour and keeps the bold through a later ESC[3Xm, where a
+    terminal shows the normal colour; here ESC[9Xm and ESC[10Xm become the
+    256-colour indexes 8-15 instead."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        out, i = [], 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):  # its parameters are no colours of their own
+                take = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+                out += attrs[i:i + take]
+                i += take
+                continue
+            if 90 <= a <= 97:
+                out += [38, 5, a - 90 + 8]
+            elif 100 <= a <= 107:
+                out += [48, 5, a - 100 + 8]
+            else:
+                out.append(a)
+            i += 1
+        super().select_graphic_rendition(*out, **kwargs)
 
 
 class Installation:
@@ -146,10 +167,10 @@ class Visit:
     """
 
     def __init__(self, inst, args=DEFAULT_ARGS, caller=False, env=None):
-        self.screen = pyte.Screen(80, 25)
+        self.screen = PcScreen(80, 25)
         self._stream = pyte.ByteStream(self.screen)
         self.caller_bytes = bytearray()
-        self.caller_screen = pyte.Screen(80, 25)
+        self.caller_screen = PcScreen(80, 25)
         self._caller_stream = pyte.Stream(self.caller_screen)
         self.sock = None
         child_end = None

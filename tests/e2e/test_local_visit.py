@@ -29,7 +29,8 @@ def demo_visit(tmp_path_factory):
     days = {datetime.date.today().day}
     visit = Visit(inst)
     try:
-        visit.expect("Choose a floor", timeout=8)
+        visit.expect("or X to exit: \u2590", timeout=8)  # the prompt and its cursor
+        visit.drain(0.3)  # the rest of that refresh (row 25 may follow row 14)
         at_prompt = visit.local()
         code = leave_at_floor_prompt(visit)
     finally:
@@ -141,7 +142,7 @@ def odd_record():
     leading zeros, inner and leading blanks, CP437 high bytes, a NUL."""
     fields = [
         (CALLER, 15), ("1250", 8), ("00030400", 8), ("M", 1), (" 7\xb0", 4),
-        ("N\x80N YN\xfeNNYNN +NNNYN\xdb", 20), ("C", 1), ("D", 1), ("0087", 8),
+        ("N\x80N YN\xfeNNYNN+ NNNY\xdb", 20), ("C", 1), ("D", 1), ("0087", 8),
         ("15320", 8), ("4", 2), ("  03 25\xf8 ", 10), ("12", 2), ("3", 1), (" 5", 3),
         ("T\x81nner  x", 10), ("\x00C4F02A7", 8),
     ]

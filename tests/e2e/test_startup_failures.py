@@ -20,7 +20,8 @@ CASES = [
      ["Error Encountered:", "Possible: STUFF.DAT is i/c."], True, 1.9, b""),
     ("no-namelist", "data/NAMELIST.DAT", DEFAULT_ARGS,
      ["No Name Found", "Possible: Unknown."], False, 1.9, CLEAR_SCREEN),
-    ("no-node", None, ("#../quarn/",), NOTE, True, 0, b""),
+    # (the home directory must hold no letter n: the first N anywhere is the node)
+    ("no-node", None, ("#../lift/",), NOTE, True, 0, b""),
     ("empty-command-line", None, (), NOTE, True, 0, b""),
 ]
 
@@ -45,7 +46,7 @@ def test_startup_failure_report(run, demo, removed, args, rows, blank_elsewhere,
     assert [shot.row(n) for n in range(1, len(rows) + 1)] == rows, shot.dump()
     if blank_elsewhere:
         assert all(shot.row(n) == "" for n in range(len(rows) + 1, 26)), shot.dump()
-    if args == ("#../quarn/",):
+    if rows == NOTE:
         assert shot.colours_of("Note:") == {(15, 0)}
     assert visit.elapsed() >= least
     assert bytes(visit.caller_bytes) == caller
