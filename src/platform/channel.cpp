@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux.h"
+#include "platform/serialline.h"
 
 namespace quarn::platform {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr size_t kReadChunk = 4096;
 // FlushInput stops after this much, so a peer that never pauses cannot hold it.
 constexpr size_t kFlushLimit = 1 << 20;
+// How often a send that waits for room looks at a watched DCD line: a port
+// held up by flow control gives no other sign that the modem hung up.
+constexpr int kLineCheckMs = 200;
 
 int MakeNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -40,8 +44,10 @@ Channel::Channel(int inFd, int outFd, bool ownsFds, std::unique_ptr<ChannelCodec
 }
 
 Channel::~Channel() {
-  if (savedInFlags_ >= 0) fcntl(inFd_, F_SETFL, savedInFlags_);
+  // In reverse: when both descriptors share one open file (a terminal on
+  // standard input and output), the flags found first are the board's own.
   if (savedOutFlags_ >= 0) fcntl(outFd_, F_SETFL, savedOutFlags_);
+  if (savedInFlags_ >= 0) fcntl(inFd_, F_SETFL, savedInFlags_);
   if (ownsFds_) {
     close(inFd_);
     if (outFd_ != inFd_) close(outFd_);
@@ -57,6 +63,7 @@ bool Channel::CarrierLost() {
       lost_ = true;
     }
   }
+  if (!lost_ && watchDcd_ && CarrierLineDown(inFd_)) lost_ = true;
   return lost_;
 }
 
@@ -88,8 +95,12 @@ bool Channel::WaitWritable() {
   if (HangupSignalFd() >= 0) polled.push_back({HangupSignalFd(), POLLIN, 0});
   for (;;) {
     if (HangupSignalled()) return false;
-    const int ready = poll(polled.data(), polled.size(), -1);
-    if (ready < 0 && errno == EINTR) continue;
+    if (watchDcd_ && CarrierLineDown(inFd_)) {
+      lost_ = true;
+      return false;
+    }
+    const int ready = poll(polled.data(), polled.size(), watchDcd_ ? kLineCheckMs : -1);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     if (ready < 0 || (polled[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
       lost_ = true;
       return false;

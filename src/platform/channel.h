@@ -34,8 +34,11 @@ class Channel {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // True once the peer closed, hung up or failed a read or write; polls the
-  // descriptors without blocking to notice it.
+  // From now on the carrier is also lost when the DCD line of inFd (a serial
+  // port) is down; a wait for room then looks at it several times a second.
+  void WatchCarrierLine() { watchDcd_ = true; }
+  // True once the peer closed, hung up or failed a read or write, or the
+  // watched DCD line dropped; polls without blocking to notice it.
   bool CarrierLost();
   // Writes every byte in order, waiting for room while the carrier is up (a
   // hang-up signal ends the wait); once the carrier is lost nothing is sent.
@@ -57,6 +60,7 @@ class Channel {
   int inFd_, outFd_;
   bool ownsFds_;
   bool outIsSocket_ = false;
+  bool watchDcd_ = false;
   int savedInFlags_ = -1, savedOutFlags_ = -1;
   std::unique_ptr<ChannelCodec> codec_;
   std::string input_;  // received bytes, read from inputPos_ on

@@ -94,19 +94,27 @@ class LinuxKeyboard : public Keyboard {
 //   port 0 (or below): the local session; irq is left alone.
 //   useFossil not 0, port above 0: standard input and output, the board's
 //     connection; role.callerChannel becomes true; irq 6484 when both are open,
-//     else 0.
-//   useFossil 0, port 1-4 or a COM base address (1016, 760, 1000, 744): a serial
-//     device; not driven yet, so nothing reaches the caller.
+//     else 0. Raw bytes; a terminal there is put in raw mode with the line
+//     settings for the visit.
+//   useFossil 0, port 1-4 or a COM base address (1016, 760, 1000, 744): the
+//     serial device devicePrefix + 0..3 (/dev/ttyS0 to /dev/ttyS3), raw bytes,
+//     in raw mode with the line settings, carrier from its DCD line; irq 6484.
+//     A device that cannot be opened reaches no caller (irq left alone).
 //   useFossil 0, any other port: the open descriptor of that number (closed by
-//     Close); irq 6484. A descriptor that is not open gives a session in which
-//     nothing reaches the caller and the carrier stays up.
-// Raw bytes both ways; the descriptors are made non-blocking while open. The
-// carrier is lost when the peer closes, hangs up or a read or write fails, and
-// on a hang-up signal. Once it is lost no send blocks or sends, in every watch
-// mode.
+//     Close); irq 6484. A TCP socket speaks telnet (TelnetCodec); any other
+//     socket or pipe carries raw bytes; a terminal (a pseudo-terminal or a
+//     serial device) raw bytes in raw mode with the line settings, and carrier
+//     from DCD when it has modem lines. A descriptor that is not open reaches
+//     no caller and the carrier stays up.
+// Line settings: see CallerLineModes (baud 0 leaves speed and framing alone);
+// the modes found are put back by Close. The descriptors are non-blocking while
+// open. The carrier is lost when the peer closes, hangs up or a read or write
+// fails, when a watched DCD line drops, and on a hang-up signal. Once it is
+// lost no send blocks or sends, in every watch mode.
 class LinuxSerialKit : public SerialKit {
  public:
-  explicit LinuxSerialKit(StdioRole& role);
+  // devicePrefix + "0".."3" are the serial devices of COM1 to COM4.
+  explicit LinuxSerialKit(StdioRole& role, std::string devicePrefix = "/dev/ttyS");
   ~LinuxSerialKit() override;
   void Open(const ModemSettings& settings, int16_t& irq) override;
   void SetWatch(int mode) override;

@@ -1,11 +1,17 @@
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/channel.h"
 #include "platform/linux.h"
+#include "platform/serialline.h"
+#include "platform/telnet.h"
 
 namespace quarn::platform {
 
@@ -15,69 +21,124 @@ namespace {
 // mode they name a serial device, as the port numbers 1 to 4 do.
 constexpr std::array<int, 4> kBaseAddresses = {1016, 760, 1000, 744};
 
-bool NamesSerialDevice(int port) {
-  return (port >= 1 && port <= 4) ||
-         std::find(kBaseAddresses.begin(), kBaseAddresses.end(), port) != kBaseAddresses.end();
+// The serial device number (0 for COM1) a port names in direct mode, or -1.
+int SerialDeviceIndex(int port) {
+  if (port >= 1 && port <= 4) return port - 1;
+  const auto* at = std::find(kBaseAddresses.begin(), kBaseAddresses.end(), port);
+  return at == kBaseAddresses.end() ? -1 : static_cast<int>(at - kBaseAddresses.begin());
 }
 
 bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-std::unique_ptr<ChannelCodec> RawCodec() { return std::make_unique<ChannelCodec>(); }
+// A connected TCP socket, of either address family.
+bool IsTcpSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+  struct sockaddr_storage address = {};
+  length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+// True when two descriptors are the same terminal device.
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
 
 }  // namespace
 
 struct LinuxSerialKit::Impl {
-  explicit Impl(StdioRole& r) : role(r) {}
+  Impl(StdioRole& r, std::string prefix) : role(r), devicePrefix(std::move(prefix)) {}
+  ~Impl() { Release(); }
   StdioRole& role;
+  std::string devicePrefix;
   std::unique_ptr<Channel> channel;
-  int watch = 2;
+  std::vector<std::unique_ptr<TerminalLine>> lines;
+
+  // Terminal modes go back before the channel closes its descriptors.
+  void Release() {
+    while (!lines.empty()) lines.pop_back();
+    channel.reset();
+  }
+
+  void TakeTerminal(int fd, const ModemSettings& settings) {
+    if (isatty(fd)) lines.push_back(std::make_unique<TerminalLine>(fd, settings));
+  }
 
   // The board's connection on our standard input and output.
-  void OpenStdio(int16_t& irq) {
+  void OpenStdio(const ModemSettings& settings, int16_t& irq) {
     role.callerChannel = true;
     if (!IsOpenFd(STDIN_FILENO) || !IsOpenFd(STDOUT_FILENO)) {
       irq = 0;  // as a FOSSIL driver that refused the port
       return;
     }
-    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, RawCodec());
+    TakeTerminal(STDIN_FILENO, settings);
+    if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) TakeTerminal(STDOUT_FILENO, settings);
+    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false,
+                                        std::make_unique<ChannelCodec>());
+    if (HasModemLines(STDIN_FILENO)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
 
-  // A descriptor the board left open for us; not open = nothing reaches the
-  // caller, as with a wrong chip address.
-  void OpenHandedOver(int fd, int16_t& irq) {
+  // COM1-COM4; a device that cannot be opened reaches no caller, as a wrong
+  // chip address did.
+  void OpenSerialDevice(int index, const ModemSettings& settings, int16_t& irq) {
+    const std::string path = devicePrefix + std::to_string(index);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (!isatty(fd)) {
+      close(fd);
+      return;
+    }
+    OpenDescriptor(fd, settings, irq);
+  }
+
+  // A descriptor the board left open for us (or a serial device we opened):
+  // telnet on TCP, raw bytes on anything else, terminals in raw mode with the
+  // line settings. Not open = nothing reaches the caller.
+  void OpenDescriptor(int fd, const ModemSettings& settings, int16_t& irq) {
     if (!IsOpenFd(fd)) return;
-    channel = std::make_unique<Channel>(fd, fd, true, RawCodec());
+    std::unique_ptr<ChannelCodec> codec;
+    if (IsTcpSocket(fd)) {
+      codec = std::make_unique<TelnetCodec>();
+    } else {
+      codec = std::make_unique<ChannelCodec>();
+      TakeTerminal(fd, settings);
+    }
+    channel = std::make_unique<Channel>(fd, fd, true, std::move(codec));
+    if (HasModemLines(fd)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
 };
 
-LinuxSerialKit::LinuxSerialKit(StdioRole& role) : impl_(std::make_unique<Impl>(role)) {}
+LinuxSerialKit::LinuxSerialKit(StdioRole& role, std::string devicePrefix)
+    : impl_(std::make_unique<Impl>(role, std::move(devicePrefix))) {}
 
 LinuxSerialKit::~LinuxSerialKit() = default;
 
 void LinuxSerialKit::Open(const ModemSettings& settings, int16_t& irq) {
-  impl_->channel.reset();
-  impl_->watch = 2;
+  impl_->Release();
   if (settings.port <= 0) return;  // local session
   if (settings.useFossil != 0) {
-    impl_->OpenStdio(irq);
-  } else if (NamesSerialDevice(settings.port)) {
-    // Serial devices are not driven yet: a session in which nothing reaches the caller.
+    impl_->OpenStdio(settings, irq);
+  } else if (const int index = SerialDeviceIndex(settings.port); index >= 0) {
+    impl_->OpenSerialDevice(index, settings, irq);
   } else {
-    impl_->OpenHandedOver(settings.port, irq);
+    impl_->OpenDescriptor(settings.port, settings, irq);
   }
 }
 
-void LinuxSerialKit::SetWatch(int mode) { impl_->watch = mode; }
+// Every watch mode drops the bytes once the line is dead: on Linux a closed
+// connection never comes back, so waiting for it would hang the visit.
+void LinuxSerialKit::SetWatch(int /*mode*/) {}
 
 bool LinuxSerialKit::CarrierLost() {
   return HangupSignalled() || (impl_->channel && impl_->channel->CarrierLost());
 }
 
 void LinuxSerialKit::Send(std::string_view bytes) {
-  // Every watch mode drops the bytes once the line is dead: on Linux a closed
-  // connection never comes back, so waiting for it would hang the visit.
   if (impl_->channel) impl_->channel->Send(bytes);
 }
 
@@ -89,7 +150,7 @@ void LinuxSerialKit::FlushInput() {
   if (impl_->channel) impl_->channel->FlushInput();
 }
 
-void LinuxSerialKit::Close() { impl_->channel.reset(); }
+void LinuxSerialKit::Close() { impl_->Release(); }
 
 int LinuxSerialKit::PollFd() const { return impl_->channel ? impl_->channel->PollFd() : -1; }
 

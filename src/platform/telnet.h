@@ -59,7 +59,7 @@ class TelnetDecoder {
   size_t subLength_ = 0;
   std::array<bool, 256> weDo_ = {};     // options we have on
   std::array<bool, 256> theyDo_ = {};   // options the peer has on
-  std::array<bool, 256> refused_ = {};  // options already refused once
+  std::array<bool, 512> refused_ = {};  // refused once: ours, then the peer's
 };
 
 // The wire form of bytes for the caller: every 255 doubled.

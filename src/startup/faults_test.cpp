@@ -19,7 +19,8 @@ using harness::VisitHarness;
 enum class RecordAfter { kUntouched, kSavedAndCleared };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Consecutive rows show the lines; the first may follow earlier text on its row,
@@ -56,8 +57,8 @@ std::vector<FailureCase> FailureCases() {
   return {
       {"node configuration missing", [](VisitHarness& h) { h.Remove("node/ZORVANE.CFG"); },
        kHostTablesReport, false, RecordAfter::kUntouched},
-      {"Stuff.Dat missing", [](VisitHarness& h) { h.Remove("data/Stuff.Dat"); },
-       kHostTablesReport, false, RecordAfter::kUntouched},
+      {"Stuff.Dat missing", [](VisitHarness& h) { h.Remove("data/Stuff.Dat"); }, kHostTablesReport,
+       false, RecordAfter::kUntouched},
       {"Stuff.Dat one item short",
        [](VisitHarness& h) { h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169)); },
        kHostTablesReport, false, RecordAfter::kUntouched},
@@ -66,20 +67,36 @@ std::vector<FailureCase> FailureCases() {
          h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169) + "\r\n  \r\n");
        },
        kHostTablesReport, false, RecordAfter::kUntouched},
-      {"modem file missing", [](VisitHarness& h) { h.Remove("node/MODEM.CFG"); },
-       {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"}, true, RecordAfter::kUntouched},
-      {"node 2 without its files", [](VisitHarness&) {},
-       {"Error Encountered:", "Possible: ModCFG1: [MODEM.2]"}, true, RecordAfter::kUntouched,
+      {"modem file missing",
+       [](VisitHarness& h) { h.Remove("node/MODEM.CFG"); },
+       {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"},
+       true,
+       RecordAfter::kUntouched},
+      {"node 2 without its files",
+       [](VisitHarness&) {},
+       {"Error Encountered:", "Possible: ModCFG1: [MODEM.2]"},
+       true,
+       RecordAfter::kUntouched,
        "N2"},
-      {"time-left file missing", [](VisitHarness& h) { h.Remove("node/TimeLeft.0"); },
-       {"Error Encountered:", "Possible: Gosub LoadTime"}, true, RecordAfter::kUntouched},
-      {"NAMELIST.DAT missing", [](VisitHarness& h) { h.Remove("data/NAMELIST.DAT"); },
-       {"No Name Found", "Possible: Unknown."}, true, RecordAfter::kUntouched},
+      {"time-left file missing",
+       [](VisitHarness& h) { h.Remove("node/TimeLeft.0"); },
+       {"Error Encountered:", "Possible: Gosub LoadTime"},
+       true,
+       RecordAfter::kUntouched},
+      {"NAMELIST.DAT missing",
+       [](VisitHarness& h) { h.Remove("data/NAMELIST.DAT"); },
+       {"No Name Found", "Possible: Unknown."},
+       true,
+       RecordAfter::kUntouched},
       {"NAMELIST.DAT line without ~ above the caller",
        [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", WithoutTheCallerTilde()); },
-       {"No Name Found", "Possible: Unknown."}, true, RecordAfter::kUntouched},
+       {"No Name Found", "Possible: Unknown."},
+       true,
+       RecordAfter::kUntouched},
       {"board name not in NAMELIST.DAT",
-       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n"); }, {}, true,
+       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n"); },
+       {},
+       true,
        RecordAfter::kUntouched},
       {"end-of-records byte before the caller",
        [](VisitHarness& h) {
@@ -88,28 +105,38 @@ std::vector<FailureCase> FailureCases() {
                  VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(1)) + zero +
                      VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(2)));
        },
-       {}, true, RecordAfter::kUntouched},
-      {"IGMLIST.DAT missing", [](VisitHarness& h) { h.Remove("home/IGMLIST.DAT"); },
-       {"Error Encountered:", "Possible: Begin/2"}, true, RecordAfter::kSavedAndCleared},
+       {},
+       true,
+       RecordAfter::kUntouched},
+      {"IGMLIST.DAT missing",
+       [](VisitHarness& h) { h.Remove("home/IGMLIST.DAT"); },
+       {"Error Encountered:", "Possible: Begin/2"},
+       true,
+       RecordAfter::kSavedAndCleared},
       {"default settings cannot be written",
        [](VisitHarness& h) {
          h.Remove("home/QuarnIgm.Cfg");
          h.files.FailWrites("QuarnIGM.Cfg");
        },
-       {"Error Encountered:", "Possible: Begin/2"}, true, RecordAfter::kSavedAndCleared},
+       {"Error Encountered:", "Possible: Begin/2"},
+       true,
+       RecordAfter::kSavedAndCleared},
       // Script errors report to the caller and wait for Enter instead of pausing.
       {"igmlist.txt missing",
        [](VisitHarness& h) {
          h.Remove("home/igmlist.txt");
          h.keyboard.Type("\r");
        },
-       {"IGM SCRIPT FILE COULD NOT BE OPENED"}, true, RecordAfter::kSavedAndCleared},
+       {"IGM SCRIPT FILE COULD NOT BE OPENED"},
+       true,
+       RecordAfter::kSavedAndCleared},
       {"igmlist.txt with a LORD header",
        [](VisitHarness& h) {
          h.Write("home/igmlist.txt", "LORD IGM SCRIPT: ELEVATOR\r\ntext\r\n");
          h.keyboard.Type("\r");
        },
-       {"ATTEMPTED TO OPEN AN INVALID OR NON-REFERENCING SCRIPT FILE"}, true,
+       {"ATTEMPTED TO OPEN AN INVALID OR NON-REFERENCING SCRIPT FILE"},
+       true,
        RecordAfter::kSavedAndCleared},
   };
 }
@@ -124,9 +151,9 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
       const std::string players = h.Read("data/PLAYERS.DAT");
       const std::string callerBefore = h.CallerRecord();
 
-      const bool ended = c.commandLine ? h.Run(std::string(c.commandLine) + " " +
-                                               h.DefaultCommandLine().substr(3))
-                                       : h.Run();
+      const bool ended =
+          c.commandLine ? h.Run(std::string(c.commandLine) + " " + h.DefaultCommandLine().substr(3))
+                        : h.Run();
 
       EXPECT_EQ(ended, c.sessionEnded);
       if (c.report.empty()) {
@@ -149,8 +176,8 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
         EXPECT_EQ(h.Read("data/PLAYERS.DAT"), players);
       } else {
         const std::string record = h.CallerRecord();
-        EXPECT_EQ(record[48], ' ');                // marker cleared
-        EXPECT_EQ(record.substr(238), "  ");       // and the record really rewritten
+        EXPECT_EQ(record[48], ' ');           // marker cleared
+        EXPECT_EQ(record.substr(238), "  ");  // and the record really rewritten
         EXPECT_EQ(record.substr(110, 128), callerBefore.substr(110, 128));
       }
     }
@@ -190,8 +217,8 @@ TEST(FaultReport, AFaultDuringTheFinalSaveEndsInTheLastResortReport) {
 
   EXPECT_FALSE(h.Run());
 
-  EXPECT_TRUE(ShowsLines(h, {"Error Encountered:", "Possible: Begin/2",
-                             "Sysop: Fatal Error encountered!"}))
+  EXPECT_TRUE(
+      ShowsLines(h, {"Error Encountered:", "Possible: Begin/2", "Sysop: Fatal Error encountered!"}))
       << h.ScreenText();
   EXPECT_EQ(h.CallerRecord()[48], '+');  // the marker stays set
   EXPECT_GE(h.clock.waited, 5.0);        // two seconds, then three more
@@ -218,7 +245,8 @@ TEST(FaultReport, AFaultInsideAnIgmNamesTheLastStepAndSavesTheRecord) {
   while (report <= 25 && !EndsWith(h.Row(report), "Error Encountered:")) ++report;
   ASSERT_LE(alert, 25) << h.ScreenText();
   ASSERT_LE(report, 25);
-  const int reportCol = static_cast<int>(h.Row(report).size() - std::string("Error Encountered:").size()) + 1;
+  const int reportCol =
+      static_cast<int>(h.Row(report).size() - std::string("Error Encountered:").size()) + 1;
   EXPECT_EQ(h.Screen().At(report, reportCol).fg, h.Screen().At(alert, 1).fg);
   EXPECT_NE(h.Screen().At(report, reportCol).fg, 7);
   EXPECT_EQ(h.Sent().find("Error Encountered:"), std::string::npos);

@@ -22,11 +22,11 @@ struct TableShape {
   int count;
 };
 constexpr TableShape kShapes[] = {
-    {1, Kind::kName, 0, 13},     {2, Kind::kName, 0, 13},    {3, Kind::kName, 0, 13},
-    {4, Kind::kName, 0, 13},     {5, Kind::kNumber, 1, 12},  {6, Kind::kNumber, 1, 12},
-    {7, Kind::kNumber, 1, 12},   {8, Kind::kNumber, 1, 12},  {9, Kind::kNumber, 1, 12},
-    {10, Kind::kNumber, 1, 12},  {11, Kind::kNumber, 1, 12}, {12, Kind::kNumber, 1, 11},
-    {13, Kind::kNumber, 1, 12},  {14, Kind::kTable14, 1, 11},
+    {1, Kind::kName, 0, 13},    {2, Kind::kName, 0, 13},     {3, Kind::kName, 0, 13},
+    {4, Kind::kName, 0, 13},    {5, Kind::kNumber, 1, 12},   {6, Kind::kNumber, 1, 12},
+    {7, Kind::kNumber, 1, 12},  {8, Kind::kNumber, 1, 12},   {9, Kind::kNumber, 1, 12},
+    {10, Kind::kNumber, 1, 12}, {11, Kind::kNumber, 1, 12},  {12, Kind::kNumber, 1, 11},
+    {13, Kind::kNumber, 1, 12}, {14, Kind::kTable14, 1, 11},
 };
 
 constexpr int ShapeItems() {
@@ -74,9 +74,15 @@ void ReadHostTables(DoorSession& session) {
       ++position;
       const std::string item = ReadPresentItem(*reader, position);
       switch (shape.kind) {
-        case Kind::kName: tables.names[shape.table][index] = item; break;
-        case Kind::kNumber: tables.numbers[shape.table][index] = NumberItem(item, position); break;
-        case Kind::kTable14: tables.table14[index] = item; break;
+        case Kind::kName:
+          tables.names[shape.table][index] = item;
+          break;
+        case Kind::kNumber:
+          tables.numbers[shape.table][index] = NumberItem(item, position);
+          break;
+        case Kind::kTable14:
+          tables.table14[index] = item;
+          break;
       }
     }
   }

@@ -40,7 +40,7 @@ TEST_F(SettingsTest, ReadsLineThreeOrWritesTheDefaults) {
   };
   const Case cases[] = {
       {"a\r\nb\r\n 5 trips\r\n", "QuarnIgm.Cfg", 5, " 5 trips", false},
-      {"a\r\nb\r\n4", "QuarnIgm.Cfg", 4, "4", false},  // no line end after line 3
+      {"a\r\nb\r\n4", "QuarnIgm.Cfg", 4, "4", false},    // no line end after line 3
       {"a\r\nb\r\n\r\n", "QuarnIgm.Cfg", 0, "", false},  // an empty line 3 is no number
       {"a\r\nb\r\nmany\r\n", "QUARNIGM.CFG", 0, "many", false},
       {"a\r\nb\r\n2.5\r\n", "QuarnIgm.Cfg", 2, "2.5", false},  // half to even

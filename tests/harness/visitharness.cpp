@@ -24,8 +24,7 @@ std::string FileKey(const std::string& path) {
 
 class FaultyRecordFile : public platform::RecordFile {
  public:
-  FaultyRecordFile(std::unique_ptr<platform::RecordFile> real, FaultyFiles& files,
-                   std::string path)
+  FaultyRecordFile(std::unique_ptr<platform::RecordFile> real, FaultyFiles& files, std::string path)
       : real_(std::move(real)), files_(files), path_(std::move(path)) {}
   std::string Read(int64_t n) override { return real_->Read(n); }
   bool LastReadPastEnd() const override { return real_->LastReadPastEnd(); }
@@ -166,20 +165,16 @@ std::string VisitHarness::PlayerRecordBytes(int n) const {
 
 std::string VisitHarness::BuildPlayerRecord(const PlayerFields& f) {
   using namespace hostdata;
-  std::string record = PadRight(f.name, kName.width) + PadRight(f.money, kMoney.width) +
-                       PadRight(f.bank, kBank.width) + PadRight(f.sex, kSex.width) +
-                       PadRight(f.hostData33, kHostData33.width) +
-                       PadRight(f.marker, kMarker.width) + PadRight(f.letterI, kLetterI.width) +
-                       PadRight(f.letterJ, kLetterJ.width) +
-                       PadRight(f.hitPoints, kHitPoints.width) +
-                       PadRight(f.experience, kExperience.width) +
-                       PadRight(f.level, kLevel.width) + PadRight(f.hostData77, kHostData77.width) +
-                       PadRight(f.fights, kFights.width) +
-                       PadRight(f.hostData89, kHostData89.width) +
-                       PadRight(f.hostData90, kHostData90.width) +
-                       PadRight(f.recordTextD, kRecordTextD.width) +
-                       PadRight(f.hostData103, kHostData103.width) +
-                       PadRight(f.extension, kExtension.width);
+  std::string record =
+      PadRight(f.name, kName.width) + PadRight(f.money, kMoney.width) +
+      PadRight(f.bank, kBank.width) + PadRight(f.sex, kSex.width) +
+      PadRight(f.hostData33, kHostData33.width) + PadRight(f.marker, kMarker.width) +
+      PadRight(f.letterI, kLetterI.width) + PadRight(f.letterJ, kLetterJ.width) +
+      PadRight(f.hitPoints, kHitPoints.width) + PadRight(f.experience, kExperience.width) +
+      PadRight(f.level, kLevel.width) + PadRight(f.hostData77, kHostData77.width) +
+      PadRight(f.fights, kFights.width) + PadRight(f.hostData89, kHostData89.width) +
+      PadRight(f.hostData90, kHostData90.width) + PadRight(f.recordTextD, kRecordTextD.width) +
+      PadRight(f.hostData103, kHostData103.width) + PadRight(f.extension, kExtension.width);
   return record + PadRight(f.tail, kRecordLength - static_cast<int>(record.size()));
 }
 
@@ -236,13 +231,14 @@ void VisitHarness::MakeRemote() {
 
 void VisitHarness::WriteFixture() {
   const std::string data = (root_ / "data").string() + "/";
-  Write("node/ZORVANE.CFG", BuildHostConfig({"Zorvane Test Board", data + "NEWS.TXT",
-                                             "host record 3", "host record 4",
-                                             "host record 5", data}));
-  Write("node/MODEM.CFG", std::string(kBoardName) + "\r\n0\r\n0\r\n8\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
+  Write("node/ZORVANE.CFG",
+        BuildHostConfig({"Zorvane Test Board", data + "NEWS.TXT", "host record 3", "host record 4",
+                         "host record 5", data}));
+  Write("node/MODEM.CFG",
+        std::string(kBoardName) + "\r\n0\r\n0\r\n8\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
   Write("node/TimeLeft.0", " 30 \r\n 0 \r\n");
-  Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n" + std::string(kBoardName) +
-                                 " ~ Johnny\r\nBob Board~Bob\r\n");
+  Write("data/NAMELIST.DAT",
+        "Alice Board~Alice\r\n" + std::string(kBoardName) + " ~ Johnny\r\nBob Board~Bob\r\n");
   WritePlayers({DefaultPlayer(1), DefaultPlayer(2), DefaultPlayer(3)});
   Write("data/Stuff.Dat", BuildStuffDat());
   Write("data/NEWS.TXT", "The news of the realm\r\n");
@@ -250,7 +246,8 @@ void VisitHarness::WriteFixture() {
   Write("home/IGMLIST.DAT", "TESTIGM\r\nLORDIGM\r\n");
   Write("home/igmlist.txt", kElevatorScript);
   for (const char* n : {"1", "2", "4"}) {
-    Write(std::string("home/QUARN") + n + ".ANS", std::string("`!Information screen ") + n + "\r\n");
+    Write(std::string("home/QUARN") + n + ".ANS",
+          std::string("`!Information screen ") + n + "\r\n");
   }
   Write("home/TESTIGM.ZOR", "Zorvane IGM Script\r\n`!The Test IGM\r\nTESTIGM1.IGM\r\n");
   Write("home/TESTIGM1.IGM", "ZORVANE IGM SCRIPT: TEST\r\n`7Inside the test IGM.\r\n");

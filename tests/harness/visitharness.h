@@ -56,19 +56,19 @@ struct PlayerFields {
   std::string money = "1000";
   std::string bank = "500";
   std::string sex = "M";
-  std::string hostData33 = "h\xb0" "3x";
-  std::string marker = "mk\xb1" "defghijk " "mnopqr|";  // 13th: in-program marker
+  std::string hostData33 = "h\xb0zx";
+  std::string marker = "mk\xb1zdefghijk nopqrs|";  // 13th: in-program marker
   std::string letterI = "B";
   std::string letterJ = "C";
   std::string hitPoints = "50";
   std::string experience = "1200";
   std::string level = "3";
-  std::string hostData77 = "H77\xdb" "abcdef";
+  std::string hostData77 = "H77\xdbwxyzuv";
   std::string fights = "10";
   std::string hostData89 = "5";
-  std::string hostData90 = "9\xb2" "0";
+  std::string hostData90 = "9\xb2z";
   std::string recordTextD = "Wanderer";
-  std::string hostData103 = "h103\xfe" "xyz";
+  std::string hostData103 = "h103\xfexyz";
   // 128 characters; characters 100-101 hold TripsUsedToday, 102-103 LastTripDay.
   std::string extension = Extension("1 ", "15");
   std::string tail = "\xc4\xc4";  // columns 239-240, written back as blanks

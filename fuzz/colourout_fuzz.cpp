@@ -1,0 +1,125 @@
+// The colour output over arbitrary bytes, backtick codes and escape sequences
+// included: ToAnsi on its own, and ColourOut writing the headless console model
+// and a remote caller's channel, with the clock ticking between the pieces.
+//
+// Input: the first byte sets the length of the pieces (1 to 64); the rest is
+// the text, written one piece per ColourOut call.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "door/ansi.h"
+#include "door/colourout.h"
+#include "door/statusline.h"
+#include "platform/console.h"
+#include "platform/fakes.h"
+#include "session/doorsession.h"
+#include "session/random.h"
+
+namespace quarn::fuzz {
+namespace {
+
+constexpr char kEscape = 27;
+
+struct Screen {
+  platform::FakeClock clock;
+  platform::FakeKeyboard keyboard{&clock};
+  platform::FakeSerial serial{&clock};
+  platform::MemFiles files;
+  platform::Console console;  // no display: headless
+  DoorSession session;
+
+  Screen() {
+    session.platform = {&files, &console, &keyboard, &clock, &serial};
+    session.modem.callerName = "Board Caller";
+    session.modem.port = 1;
+    serial.Open(session.modem, session.modem.irq);
+    session.player.playerName = "`4Johnny";
+    session.time.minutesLeft = 30;
+    session.time.statusEnabled = 1;
+    door::ArmClock(session);
+    door::ReleaseClock(session);
+  }
+};
+
+// The text with each backtick code (a backtick and the byte after it, or a
+// lone backtick at the end) removed.
+std::string WithoutCodes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '`') {
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The translation with its "ESC [ digits ; ... m" sequences removed.
+std::string WithoutSgr(std::string_view ansi) {
+  std::string out;
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    if (ansi[i] == kEscape && i + 1 < ansi.size() && ansi[i + 1] == '[') {
+      const size_t end = ansi.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string_view::npos && ansi[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    out += ansi[i];
+  }
+  return out;
+}
+
+void CheckTranslation(std::string_view text, Random& random) {
+  const std::string ansi = door::ToAnsi(text, random);
+  Require(ansi.find('`') == std::string::npos, "no backtick reaches the caller");
+  if (text.find('`') == std::string_view::npos) {
+    Require(ansi == text, "a text without codes is sent unchanged");
+  }
+  if (text.find(kEscape) == std::string_view::npos) {
+    Require(WithoutSgr(ansi) == WithoutCodes(text), "codes become colour sequences, all else is copied");
+  }
+}
+
+void CheckScreen(const DoorSession& session) {
+  const platform::ScreenModel& model = session.platform.console->model();
+  Require(model.CursorRow() >= 1 && model.CursorRow() <= platform::kScreenRows &&
+              model.CursorCol() >= 1 && model.CursorCol() <= platform::kScreenColumns,
+          "the cursor stays on the screen");
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    for (int col = 1; col <= platform::kScreenColumns; ++col) {
+      const platform::Cell& cell = model.At(row, col);
+      Require(cell.fg <= 15 && cell.bg <= 7, "every cell holds a palette colour");
+    }
+  }
+  const door::ColourState& colour = session.colour;
+  Require(colour.fg >= 0 && colour.fg <= 31 && (colour.blinkOffset == 0 || colour.blinkOffset == 16),
+          "the recorded foreground is a console colour");
+}
+
+}  // namespace
+}  // namespace quarn::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quarn;
+  using namespace quarn::fuzz;
+  if (size == 0) return 0;
+  const size_t piece = data[0] % 64 + 1;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  Random random(1.0);
+  Screen screen;
+  for (size_t at = 0; at < text.size(); at += piece) {
+    const std::string_view part = text.substr(at, piece);
+    CheckTranslation(part, random);
+    const size_t sentBefore = screen.serial.sent.size();
+    door::ColourOut(screen.session, part);
+    Require(screen.serial.sent.size() >= sentBefore, "sending only appends");
+    CheckScreen(screen.session);
+    screen.clock.Advance(1.0);  // the next output first runs a tick
+  }
+  return 0;
+}
