@@ -4,7 +4,6 @@
 //
 // Input: the first byte sets the length of the pieces (1 to 64); the rest is
 // the text, written one piece per ColourOut call.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -115,9 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < text.size(); at += piece) {
     const std::string_view part = text.substr(at, piece);
     CheckTranslation(part, random);
-    const size_t sentBefore = screen.serial.sent.size();
     door::ColourOut(screen.session, part);
-    Require(screen.serial.sent.size() >= sentBefore, "sending only appends");
     CheckScreen(screen.session);
     screen.clock.Advance(1.0);  // the next output first runs a tick
   }

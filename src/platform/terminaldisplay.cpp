@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/linux.h"
+#include "platform/screentext.h"
 
 // Last: the curses header defines macros with common names.
 #include <curses.h>
@@ -38,6 +41,18 @@ void EnsureUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+void WriteAll(const std::string& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      return;  // a terminal that hung up
+    }
+  }
+}
+
 }  // namespace
 
 struct TerminalDisplay::Impl {
@@ -51,9 +66,13 @@ struct TerminalDisplay::Impl {
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown = {};
   bool redrawAll = true;
   double lastShow = -1;
+  ScreenModel last;  // the whole model last shown, rows cut off included
+  bool haveLast = false;
 
   bool Start();
-  void Stop();
+  // Gives the terminal back; with showLast, a terminal whose drawing ran on
+  // its alternate screen gets the last screen as plain text.
+  void Stop(bool showLast);
   void Draw(const ScreenModel& model);
   void DrawCell(int y, int x, const Cell& cell);
   short PairFor(short fg, short bg);
@@ -91,8 +110,15 @@ bool TerminalDisplay::Impl::Start() {
   return true;
 }
 
-void TerminalDisplay::Impl::Stop() {
+void TerminalDisplay::Impl::Stop(bool showLast) {
+  // Leaving the alternate screen takes the last screen away with it (the note,
+  // a fault report, the goodbye): the sysop gets it again as text.
+  const char* exitAlternate = tigetstr(const_cast<char*>("rmcup"));
+  const bool alternate = exitAlternate != nullptr && exitAlternate != reinterpret_cast<char*>(-1);
   endwin();
+  if (showLast && haveLast && alternate) {
+    WriteAll(ScreenAsText(last, !colour ? 0 : sixteen ? 16 : 8));
+  }
   delscreen(screen);
   screen = nullptr;
   if (haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
@@ -152,6 +178,8 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   refresh();
   redrawAll = false;
   lastShow = Now();
+  last = model;
+  haveLast = true;
 }
 
 TerminalDisplay::TerminalDisplay(const StdioRole& role)
@@ -160,14 +188,14 @@ TerminalDisplay::TerminalDisplay(const StdioRole& role)
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  if (started_) impl_->Stop();
+  if (started_) impl_->Stop(true);
 }
 
 void TerminalDisplay::Show(const ScreenModel& model) {
   if (failed_) return;
   if (role_.callerChannel || (!started_ && !isatty(STDOUT_FILENO))) {
     // The caller owns the streams (or there is no terminal): stay headless.
-    if (started_) impl_->Stop();
+    if (started_) impl_->Stop(false);  // the caller's bytes only, from now on
     started_ = false;
     failed_ = true;
     return;

@@ -13,7 +13,6 @@
 namespace quarn::fault {
 namespace {
 
-using harness::PlayerFields;
 using harness::VisitHarness;
 
 enum class RecordAfter { kUntouched, kSavedAndCleared };
@@ -45,7 +44,6 @@ struct FailureCase {
   std::function<void(VisitHarness&)> arrange;
   std::vector<std::string> report;  // consecutive rows; empty: no report at all
   bool sessionEnded;
-
   RecordAfter record;
   const char* commandLine = nullptr;  // default: node 0 and the fixture's home
 };
