@@ -84,20 +84,23 @@ void CheckTranslation(std::string_view text, Random& random) {
   }
 }
 
-void CheckScreen(const DoorSession& session) {
+void CheckCursorAndColour(const DoorSession& session) {
   const platform::ScreenModel& model = session.platform.console->model();
   Require(model.CursorRow() >= 1 && model.CursorRow() <= platform::kScreenRows &&
               model.CursorCol() >= 1 && model.CursorCol() <= platform::kScreenColumns,
           "the cursor stays on the screen");
+  const door::ColourState& colour = session.colour;
+  Require(colour.fg >= 0 && colour.fg <= 31 && (colour.blinkOffset == 0 || colour.blinkOffset == 16),
+          "the recorded foreground is a console colour");
+}
+
+void CheckCells(const platform::ScreenModel& model) {
   for (int row = 1; row <= platform::kScreenRows; ++row) {
     for (int col = 1; col <= platform::kScreenColumns; ++col) {
       const platform::Cell& cell = model.At(row, col);
       Require(cell.fg <= 15 && cell.bg <= 7, "every cell holds a palette colour");
     }
   }
-  const door::ColourState& colour = session.colour;
-  Require(colour.fg >= 0 && colour.fg <= 31 && (colour.blinkOffset == 0 || colour.blinkOffset == 16),
-          "the recorded foreground is a console colour");
 }
 
 }  // namespace
@@ -115,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view part = text.substr(at, piece);
     CheckTranslation(part, random);
     door::ColourOut(screen.session, part);
-    CheckScreen(screen.session);
+    CheckCursorAndColour(screen.session);
     screen.clock.Advance(1.0);  // the next output first runs a tick
   }
+  CheckCells(screen.console.model());
   return 0;
 }

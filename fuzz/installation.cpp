@@ -42,7 +42,7 @@ std::string PlayerRecordBytes(const PlayerTexts& p) {
   std::string record = PadRight(p.name, kName.width) + PadRight(p.money, kMoney.width) +
                        PadRight(p.bank, kBank.width) + PadRight(p.sex, kSex.width) +
                        PadRight("h33", kHostData33.width) + PadRight("", kMarker.width) +
-                       p.letters + PadRight(p.hitPoints, kHitPoints.width) +
+                       std::string(p.letters) + PadRight(p.hitPoints, kHitPoints.width) +
                        PadRight(p.experience, kExperience.width) +
                        PadRight(p.level, kLevel.width) + PadRight("host77", kHostData77.width) +
                        PadRight(p.fights, kFights.width) + "5" + PadRight("9", kHostData90.width) +

@@ -64,12 +64,10 @@ void Configure(Visit& visit, FuzzedDataProvider& input) {
 }
 
 void CheckMacroValues(DoorSession& session) {
-  for (int c = 0; c < 256; ++c) {
-    const char macro = static_cast<char>(c);
-    if (macro >= 'a' && macro <= 'z') {
-      Require(script::MacroValue(session, macro) == script::MacroValue(session, static_cast<char>(c - 32)),
-              "a macro letter is the same in either case");
-    }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    Require(script::MacroValue(session, letter) ==
+                script::MacroValue(session, static_cast<char>(letter - 'a' + 'A')),
+            "a macro letter is the same in either case");
   }
   for (const char* m = kNumberMacros; *m != '\0'; ++m) {
     Require(IsNumberText(script::MacroValue(session, *m)), "number macros are plain decimal texts");

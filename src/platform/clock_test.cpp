@@ -115,6 +115,47 @@ int HangupChild() {
   return 0;
 }
 
+// In a child: the signal comes while the wait is already blocked (a /WAIT:, a
+// prompt, a send to a caller who reads nothing); 0 = it woke at once.
+int WakeChild(int signal, int place) {
+  InstallSignalHandlers();
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 10;
+  StdioRole role;
+  LinuxSerialKit remote(role);
+  ModemSettings settings;
+  settings.port = static_cast<int16_t>(fcntl(fds[0], F_DUPFD, 20));
+  int16_t irq = 0;
+  remote.Open(settings, irq);
+  std::thread signaller([signal] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    kill(getpid(), signal);
+  });
+  LinuxClock clock;
+  const auto start = SteadyClock::now();
+  const int peer = fds[1];
+  if (place == 0) clock.Sleep(20);
+  if (place == 1) clock.WaitForInput(20, std::span<const int>(&peer, 1));
+  if (place == 2) remote.Send(std::string(64 << 20, 'x'));
+  const double took = SecondsSince(start);
+  signaller.join();
+  if (took < 0.1) return 11;  // it never blocked: the test proves nothing
+  return took < 0.6 ? 0 : 12;
+}
+
+TEST(Signals, ABlockedWaitWakesWhenTheSignalComes) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    for (const int place : {0, 1, 2}) {
+      const pid_t pid = fork();
+      if (pid == 0) _exit(WakeChild(signal, place));
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal << " place " << place;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << signal << " place " << place;
+    }
+  }
+}
+
 TEST(Signals, AHangupWakesWaitsAndLosesTheCarrier) {
   const pid_t pid = fork();
   if (pid == 0) _exit(HangupChild());

@@ -18,6 +18,7 @@
 
 #include "platform/cp437.h"
 #include "platform/linux.h"
+#include "platform/screentext.h"
 
 namespace quarn::platform {
 namespace {
@@ -182,6 +183,79 @@ TEST(TerminalDisplay, RestoresTheTerminalModesItFound) {
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0)
         << "terminal modes not restored, display first " << displayFirst;
+  }
+}
+
+ScreenModel FinalScreen() {
+  ScreenModel model;
+  model.SetForeground(12);
+  model.Write("Hi");
+  model.SetForeground(7);
+  model.Write("\xc9\r\r");
+  model.SetForeground(30);  // bright yellow, blinking
+  model.SetBackground(1);
+  model.Write("X  ");
+  return model;
+}
+
+TEST(ScreenAsText, RowsInColourWithoutTheBlankEnd) {
+  const ScreenModel model = FinalScreen();
+  EXPECT_EQ(ScreenAsText(model, 16),
+            "\x1b[0;91;40mHi\x1b[0;37;40m\xe2\x95\x94\x1b[0m\r\n"
+            "\r\n"
+            "\x1b[0;93;44;5mX  \x1b[0m\r\n");  // blanks on blue are seen, so kept
+  EXPECT_EQ(ScreenAsText(model, 8),
+            "\x1b[0;1;31;40mHi\x1b[0;37;40m\xe2\x95\x94\x1b[0m\r\n"
+            "\r\n"
+            "\x1b[0;1;33;44;5mX  \x1b[0m\r\n");
+  EXPECT_EQ(ScreenAsText(model, 0), "Hi\xe2\x95\x94\r\n\r\nX  \r\n");
+  EXPECT_EQ(ScreenAsText(ScreenModel(), 16), "");
+  ScreenModel status;
+  status.MoveCursor(25, 1);
+  status.Write("row 25");
+  std::string above;
+  for (int row = 1; row < 25; ++row) above += "\r\n";
+  EXPECT_EQ(ScreenAsText(status, 0), above + "row 25\r\n") << "blank rows above are kept";
+}
+
+// Leaving the alternate screen would take the last screen away: the terminal
+// gets it again as text after the drawing ends, unless it has no alternate
+// screen or the streams went to the caller.
+TEST(TerminalDisplay, TheLastScreenStaysOnTheTerminalAfterTheEnd) {
+  struct Case {
+    const char* term;
+    bool callerTakesOver;
+    bool shownAgain;
+  } cases[] = {{"xterm-256color", false, true}, {"linux", false, false}, {"xterm", true, false}};
+  for (const Case& c : cases) {
+    const PtyRun run = RunOnTerminal(25, 80, c.term, [&](auto mark) {
+      StdioRole role;
+      {
+        TerminalDisplay display(role);
+        ScreenModel model = FinalScreen();
+        model.MoveCursor(5, 1);
+        model.SetForeground(7);
+        model.SetBackground(0);
+        model.Write("GOODBYE");
+        display.Show(model);
+        mark();
+        role.callerChannel = c.callerTakesOver;
+        display.Show(model);
+      }
+      mark();
+    });
+    ASSERT_EQ(run.chunks.size(), 3u) << c.term;
+    const std::string& end = run.chunks[1];
+    EXPECT_EQ(Has(end, "GOODBYE"), c.shownAgain) << c.term << ": " << end;
+    if (!c.shownAgain) continue;
+    const size_t left = end.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << end;
+    // (the terminal's own output processing may add a CR before each LF)
+    std::string after = end.substr(left);
+    std::erase(after, '\r');
+    EXPECT_TRUE(Has(after, "\x1b[0;91;40mHi\x1b[0;37;40m\xe2\x95\x94")) << after;
+    EXPECT_TRUE(Has(after, "\n\n\x1b[0;93;44;5mX  \x1b[0m\n\n\x1b[0;37;40mGOODBYE")) << after;
+    EXPECT_TRUE(after.ends_with("GOODBYE\x1b[0m\n")) << "rows 6-25 are blank";
   }
 }
 

@@ -1,16 +1,24 @@
-// LinuxSerialKit over real descriptors: a socket pair stands for the board's
-// connection, one end handed to the kit by number, the other end the caller.
+// LinuxSerialKit over real descriptors: a socket pair, a TCP connection or a
+// pseudo-terminal stands for the board's connection, one end handed to the kit
+// (by number, as a device or as standard input and output), the other end the
+// caller.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/linux.h"
 
@@ -158,13 +166,13 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
     const char* what;
   } cases[] = {
       {0, 0, "local session"},         {0, 1, "local session despite FOSSIL"},
-      {999, 0, "descriptor not open"}, {2, 0, "serial device"},
-      {1000, 0, "COM3 base address"},
+      {999, 0, "descriptor not open"}, {2, 0, "serial device missing"},
+      {1000, 0, "COM3 base address, device missing"},
   };
   ASSERT_EQ(fcntl(999, F_GETFD), -1);
   for (const Case& c : cases) {
     StdioRole role;
-    LinuxSerialKit kit(role);
+    LinuxSerialKit kit(role, "/nonexistent-quarn-dir/ttyS");
     ModemSettings settings;
     settings.port = c.port;
     settings.useFossil = c.useFossil;
@@ -181,41 +189,213 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
   }
 }
 
-// The stdio channel takes over the process's own standard streams, so it runs
-// in a child whose stdin and stdout are one end of a socket pair.
-TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDIN_FILENO);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
+// A connected TCP pair on the loopback address of the family: the accepted end
+// (moved above the standard descriptors) and the caller's end; -1s when the
+// family has no loopback here.
+std::pair<int, int> TcpPair(int family) {
+  const int listener = socket(family, SOCK_STREAM, 0);
+  if (listener < 0) return {-1, -1};
+  struct sockaddr_storage address = {};
+  socklen_t length;
+  if (family == AF_INET) {
+    auto* v4 = reinterpret_cast<struct sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof *v4;
+  } else {
+    auto* v6 = reinterpret_cast<struct sockaddr_in6*>(&address);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_addr = in6addr_loopback;
+    length = sizeof *v6;
+  }
+  auto* any = reinterpret_cast<struct sockaddr*>(&address);
+  int caller = -1, accepted = -1;
+  if (bind(listener, any, length) == 0 && listen(listener, 1) == 0 &&
+      getsockname(listener, any, &length) == 0) {
+    caller = socket(family, SOCK_STREAM, 0);
+    if (connect(caller, any, length) == 0) accepted = accept(listener, nullptr, nullptr);
+  }
+  close(listener);
+  if (accepted < 0) {
+    if (caller >= 0) close(caller);
+    return {-1, -1};
+  }
+  const int ours = fcntl(accepted, F_DUPFD, 20);
+  close(accepted);
+  return {ours, caller};
+}
+
+TEST(LinuxSerialKit, ATcpConnectionSpeaksTelnet) {
+  for (const int family : {AF_INET, AF_INET6}) {
+    const auto [ours, caller] = TcpPair(family);
+    if (ours < 0) continue;  // no IPv6 loopback on this machine
     StdioRole role;
     LinuxSerialKit kit(role);
     ModemSettings settings;
-    settings.port = 1;
-    settings.useFossil = 1;
+    settings.port = static_cast<int16_t>(ours);
     int16_t irq = 0;
     kit.Open(settings, irq);
-    if (irq != kFossilSignature || !role.callerChannel) _exit(1);
-    kit.Send("ready\r\n");
-    if (!CharArrives(kit)) _exit(2);
-    const int key = kit.ReadChar();
-    kit.Send(std::string("got ") + static_cast<char>(key));
+    EXPECT_EQ(irq, kFossilSignature);
+    kit.Send("a\xff" "b");
+    // The announcement comes first, then our bytes with 255 doubled.
+    EXPECT_EQ(ReadFromPeer(caller, 10), "\xff\xfb\x01\xff\xfb\x03" "a\xff\xff" "b");
+
+    // The client's answers, a request, a window size and an Enter as CR NUL.
+    WriteToPeer(caller, std::string("\xff\xfd\x01\xff\xfd\x03\xff\xfd\x18"
+                                    "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"
+                                    "X\r\0\xff\xff",
+                                    23));
+    std::string keys;
+    while (keys.size() < 3 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
+    EXPECT_EQ(keys, "X\r\xff");
+    EXPECT_FALSE(kit.CharReady());
+    EXPECT_EQ(ReadFromPeer(caller, 3), "\xff\xfc\x18") << "the request is refused";
+    close(caller);
+    EXPECT_TRUE(kit.CarrierLost());
     kit.Close();
-    _exit(0);
   }
-  close(fds[1]);
-  EXPECT_EQ(ReadFromPeer(fds[0], 7), "ready\r\n");
-  WriteToPeer(fds[0], "Q");
-  EXPECT_EQ(ReadFromPeer(fds[0], 5), "got Q");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(fds[0]);
+}
+
+struct Pty {
+  int master = -1;
+  std::string slavePath;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slavePath = ptsname(master);
+  }
+  ~Pty() { CloseMaster(); }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+};
+
+bool SameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A pseudo-terminal stands in for a serial line, handed over by descriptor or
+// opened as COM2 (by number and by base address): raw, with the modem file's
+// settings, exact bytes both ways, the modes put back by Close, and the
+// carrier lost when the other side hangs up.
+TEST(LinuxSerialKit, ATerminalLineIsRawWithTheModemSettings) {
+  enum How { kDescriptor, kComPort, kBaseAddress };
+  for (const How how : {kDescriptor, kComPort, kBaseAddress}) {
+    SCOPED_TRACE(how);
+    Pty pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    const int observer = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    struct termios found;
+    ASSERT_EQ(tcgetattr(observer, &found), 0);
+    ASSERT_TRUE(found.c_lflag & ICANON) << "a new terminal starts cooked";
+
+    const std::filesystem::path dir = testing::TempDir() + "quarn-com-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / "ttyS1");
+    std::filesystem::create_symlink(pty.slavePath, dir / "ttyS1");
+    StdioRole role;
+    LinuxSerialKit kit(role, (dir / "ttyS").string());
+    ModemSettings settings;
+    settings.port = how == kComPort ? 2 : how == kBaseAddress ? 760 : 0;
+    if (how == kDescriptor) settings.port = static_cast<int16_t>(fcntl(observer, F_DUPFD, 20));
+    settings.baud = 2400;
+    settings.dataBits = 7;
+    settings.parity = 2;
+    settings.stopBits = 2;
+    int16_t irq = 0;
+    kit.Open(settings, irq);
+    EXPECT_EQ(irq, kFossilSignature);
+
+    struct termios during;
+    ASSERT_EQ(tcgetattr(observer, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(cfgetospeed(&during), B2400);
+    EXPECT_TRUE(during.c_cflag & CSTOPB);  // (a pseudo-terminal keeps 8 bits, no parity)
+
+    kit.Send("a\r\n\xff");
+    EXPECT_EQ(ReadFromPeer(pty.master, 4), "a\r\n\xff") << "no output processing";
+    WriteToPeer(pty.master, "x\r\xff");
+    std::string keys;
+    while (keys.size() < 3 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
+    EXPECT_EQ(keys, "x\r\xff") << "no input translation, no echo";
+    EXPECT_FALSE(kit.CarrierLost());
+
+    kit.Close();
+    struct termios after;
+    ASSERT_EQ(tcgetattr(observer, &after), 0);
+    EXPECT_TRUE(SameModes(after, found));
+
+    // Close released the handed-over descriptor: the board hands it over again.
+    if (how == kDescriptor) settings.port = static_cast<int16_t>(fcntl(observer, F_DUPFD, 20));
+    kit.Open(settings, irq);
+    EXPECT_FALSE(kit.CarrierLost());
+    pty.CloseMaster();
+    EXPECT_TRUE(kit.CarrierLost()) << "a hung-up terminal is a lost carrier";
+    kit.Send(std::string(1 << 20, 'x'));  // returns: nothing is sent on a dead line
+    kit.Close();
+    close(observer);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// The stdio channel takes over the process's own standard streams, so it runs
+// in a child whose stdin and stdout are one end of a socket pair, or one open
+// pseudo-terminal (as a shell hands it over: both share one open file).
+TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "socket pair");
+    int ours = -1, theirs = -1;
+    Pty pty;
+    if (terminal) {
+      ours = pty.master;
+      theirs = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    } else {
+      int fds[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+      ours = fds[0];
+      theirs = fds[1];
+    }
+    ASSERT_GE(theirs, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(theirs, STDIN_FILENO);
+      dup2(theirs, STDOUT_FILENO);
+      close(theirs);
+      struct termios before = {};
+      const bool tty = tcgetattr(STDIN_FILENO, &before) == 0;
+      StdioRole role;
+      LinuxSerialKit kit(role);
+      ModemSettings settings;
+      settings.port = 1;
+      settings.useFossil = 1;
+      int16_t irq = 0;
+      kit.Open(settings, irq);
+      if (irq != kFossilSignature || !role.callerChannel) _exit(1);
+      kit.Send("ready\r\n");
+      std::string keys;
+      while (keys.size() < 2 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
+      kit.Send("got " + keys);
+      kit.Close();
+      struct termios after = {};
+      if (tty && (tcgetattr(STDIN_FILENO, &after) != 0 || !SameModes(after, before))) _exit(2);
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        if (fcntl(fd, F_GETFL) & O_NONBLOCK) _exit(3);  // the board's streams left blocking
+      }
+      _exit(0);
+    }
+    close(theirs);
+    // Exactly our bytes: no CR added before the LF, no echo of the keys.
+    EXPECT_EQ(ReadFromPeer(ours, 7), "ready\r\n");
+    WriteToPeer(ours, "Q\r");
+    EXPECT_EQ(ReadFromPeer(ours, 6), "got Q\r");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!terminal) close(ours);
+  }
 }
 
 }  // namespace

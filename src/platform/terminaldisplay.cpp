@@ -47,7 +47,7 @@ void WriteAll(const std::string& text) {
     const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
     if (n > 0) {
       rest.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
+    } else if (n == 0 || errno != EINTR) {
       return;  // a terminal that hung up
     }
   }
@@ -66,7 +66,7 @@ struct TerminalDisplay::Impl {
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown = {};
   bool redrawAll = true;
   double lastShow = -1;
-  ScreenModel last;  // the whole model last shown, rows cut off included
+  ScreenModel lastModel;  // the whole model last shown, rows cut off included
   bool haveLast = false;
 
   bool Start();
@@ -117,7 +117,7 @@ void TerminalDisplay::Impl::Stop(bool showLast) {
   const bool alternate = exitAlternate != nullptr && exitAlternate != reinterpret_cast<char*>(-1);
   endwin();
   if (showLast && haveLast && alternate) {
-    WriteAll(ScreenAsText(last, !colour ? 0 : sixteen ? 16 : 8));
+    WriteAll(ScreenAsText(lastModel, !colour ? 0 : sixteen ? 16 : 8));
   }
   delscreen(screen);
   screen = nullptr;
@@ -178,7 +178,7 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   refresh();
   redrawAll = false;
   lastShow = Now();
-  last = model;
+  lastModel = model;
   haveLast = true;
 }
 

@@ -1,0 +1,86 @@
+// A screenful of coloured text through ColourOut (the console model and the
+// ANSI bytes for a remote caller), its two halves, and a plain copy of the
+// same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/ansi.h"
+#include "door/colourout.h"
+#include "platform/console.h"
+#include "platform/fakes.h"
+#include "session/doorsession.h"
+
+namespace quarn::bench {
+namespace {
+
+// 24 rows of about 79 visible characters, a colour code every few words.
+std::string Screenful() {
+  static const char* const kWords[] = {"`2Welcome", "to", "the", "`!elevator,", "`7traveller.",
+                                       "`4Floor", "`$seven", "`7holds", "the", "`#tavern."};
+  std::string text;
+  for (int row = 0; row < 24; ++row) {
+    std::string line;
+    for (int w = row; line.size() < 90; ++w) line += std::string(kWords[w % 10]) + " ";
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+struct Remote {
+  platform::FakeClock clock;
+  platform::FakeKeyboard keyboard{&clock};
+  platform::FakeSerial serial{&clock};
+  platform::MemFiles files;
+  platform::Console console;
+  DoorSession session;
+
+  Remote() {
+    session.platform = {&files, &console, &keyboard, &clock, &serial};
+    session.modem.port = 1;
+    serial.Open(session.modem, session.modem.irq);
+  }
+};
+
+void BM_ColourOutScreenful(benchmark::State& state) {
+  const std::string text = Screenful();
+  Remote remote;
+  for (auto _ : state) {
+    door::ColourOut(remote.session, text);
+    remote.serial.sent.clear();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ColourOutScreenful);
+
+void BM_LocalOutScreenful(benchmark::State& state) {
+  const std::string text = Screenful();
+  Remote remote;
+  for (auto _ : state) door::LocalOut(remote.session, text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LocalOutScreenful);
+
+void BM_ToAnsiScreenful(benchmark::State& state) {
+  const std::string text = Screenful();
+  Random random(1.0);
+  for (auto _ : state) benchmark::DoNotOptimize(door::ToAnsi(text, random));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ToAnsiScreenful);
+
+void BM_MemcpyScreenful(benchmark::State& state) {
+  const std::string text = Screenful();
+  std::vector<char> copy(text.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), text.data(), text.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemcpyScreenful);
+
+}  // namespace
+}  // namespace quarn::bench
