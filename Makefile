@@ -1,5 +1,6 @@
 # quarn: build, run the bundled demo installation, and run every test.
 #   make demo   build and run the demo installation as node 0 in this terminal
+#   make demo-telnet  the demo for telnet callers on 127.0.0.1, port 2323 (PORT=)
 #   make test   build (plain and sanitized) and run the unit and end-to-end tests
 
 BUILD      ?= build
@@ -12,6 +13,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet
 
 .PHONY: all deps build asan demo test unit clean
+.PHONY: demo-telnet
 
 all: build
 
@@ -41,6 +43,12 @@ demo: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@cd $(BUILD)/demo-run/node0 && ../../quarn N0 '#../quarn/'
 
+# Each caller gets the next free node; Ctrl-C stops the listener.
+PORT ?= 2323
+demo-telnet: build
+	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
+	@$(PYTHON) tools/demo_telnet.py --quarn $(BUILD)/quarn --run $(BUILD)/demo-run --port $(PORT)
+
 unit: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -50,3 +58,39 @@ test: unit
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Fuzzing and benchmarks, each in its own build directory, outside `make test`.
+#   make fuzz    builds the libFuzzer targets (clang) and runs each for FUZZ_SECONDS
+#   make bench   builds the benchmarks and runs them once
+FUZZ_BUILD   ?= build-fuzz
+BENCH_BUILD  ?= build-bench
+FUZZ_SECONDS ?= 30
+FUZZERS      := leadingnumber textreader colourout macros script telnet
+
+.PHONY: fuzz bench
+
+# Each target grows a working corpus in $(FUZZ_BUILD)/corpus from the seeds in
+# fuzz/corpus; an input that breaks it is kept in $(FUZZ_BUILD)/crashes.
+fuzz: PACKAGES += clang libclang-rt-dev
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUARN_FUZZ=ON >/dev/null
+	@ninja -C $(FUZZ_BUILD) -j $(JOBS) fuzzers
+	@failed=""; for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/crashes; \
+	  log=$(FUZZ_BUILD)/$$f.log; \
+	  if $(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	      -artifact_prefix=$(FUZZ_BUILD)/crashes/$$f- $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f >$$log 2>&1; then \
+	    echo "$${f}_fuzz: ok, $$(grep -E '^Done [0-9]+ runs' $$log)"; \
+	    echo "  $$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tr -s ' \t' ' ')"; \
+	  else \
+	    echo "$${f}_fuzz: FAILED (log: $$log)"; tail -n 30 $$log; failed="$$failed $$f"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
+
+bench: PACKAGES += libbenchmark-dev
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BENCH=ON >/dev/null
+	@ninja -C $(BENCH_BUILD) -j $(JOBS) quarn_bench
+	@$(BENCH_BUILD)/bench/quarn_bench

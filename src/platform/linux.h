@@ -56,7 +56,10 @@ class LinuxClock : public Clock {
 // nothing). Draws only cells that changed. A terminal of another size shows the
 // model from its top-left corner; one of fewer than 25 rows shows row 25 on its
 // last row and cuts rows off the top. Restores the terminal when destroyed (to
-// the modes it had when the display was constructed).
+// the modes it had when the display was constructed); a terminal whose drawing
+// ran on its alternate screen then gets the last screen shown as text
+// (ScreenAsText), so the sysop still sees it after the program has gone. Not
+// when the streams turned out to be the caller's.
 class TerminalDisplay : public Display {
  public:
   explicit TerminalDisplay(const StdioRole& role);

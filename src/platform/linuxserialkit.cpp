@@ -44,7 +44,8 @@ bool IsTcpSocket(int fd) {
 // True when two descriptors are the same terminal device.
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ speed_t SpeedFor(int32_t baud) {
 
 struct termios CallerLineModes(const struct termios& found, const ModemSettings& settings) {
   struct termios modes = found;
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                          IUCLC | IXON | IXOFF | IXANY);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IUCLC | IXON | IXOFF | IXANY);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag |= CREAD;

@@ -78,7 +78,8 @@ TEST(SpeedFor, NamedSpeedsOnly) {
   EXPECT_EQ(SpeedFor(300), B300);
   EXPECT_EQ(SpeedFor(9600), B9600);
   EXPECT_EQ(SpeedFor(230400), B230400);
-  for (const int32_t odd : {0, -9600, 1, 14400, 28800, 33600, 2147483647}) EXPECT_EQ(SpeedFor(odd), B0) << odd;
+  for (const int32_t odd : {0, -9600, 1, 14400, 28800, 33600, 2147483647})
+    EXPECT_EQ(SpeedFor(odd), B0) << odd;
 }
 
 }  // namespace

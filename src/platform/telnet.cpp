@@ -93,7 +93,8 @@ void TelnetDecoder::SubIac(uint8_t byte, std::string& bytes, std::string& reply)
 // that both follow this rule never loop.
 void TelnetDecoder::Answer(uint8_t verb, uint8_t option, std::string& reply) {
   const bool ours = verb == kDo || verb == kDont;
-  const bool wanted = ours ? (option == kEcho || option == kSuppressGoAhead) : option == kSuppressGoAhead;
+  const bool wanted =
+      ours ? (option == kEcho || option == kSuppressGoAhead) : option == kSuppressGoAhead;
   std::array<bool, 256>& on = ours ? weDo_ : theyDo_;
   const bool asksOn = verb == kDo || verb == kWill;
   if (asksOn == on[option]) return;

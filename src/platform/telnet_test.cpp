@@ -32,6 +32,7 @@ struct Case {
   std::string wire, bytes, reply;
 };
 
+// clang-format off
 // IAC = \xff; WILL fb, WONT fc, DO fd, DONT fe, SB fa, SE f0; ECHO 1, SGA 3.
 const Case kCases[] = {
     {"plain bytes pass", "hello\x01\x7f\x80\xfe", "hello\x01\x7f\x80\xfe", ""},
@@ -56,6 +57,7 @@ const Case kCases[] = {
     {"a lone NUL and LF are bytes", "\n"s + '\0', "\n"s + '\0', ""},
     {"an option byte may be any byte", "\xff\xfd\xff\xff\xfd\x0d" "a", "a", "\xff\xfc\xff\xff\xfc\x0d"},
 };
+// clang-format on
 
 TEST(TelnetDecoder, RemovesCommandsWhereverTheReadsSplitThem) {
   for (const Case& c : kCases) {
