@@ -35,6 +35,9 @@ void Pause(DoorSession& session, float seconds) {
   const double start = clock.TimeOfDay();
   for (;;) {
     door::PollEvents(session);
+    // After a hang-up the board kills the door within seconds: go on to the
+    // save at once (the last screen stays on the terminal for the sysop).
+    if (door::SerialCarrierLost(session)) return;
     const double passed = std::fabs(clock.TimeOfDay() - start);
     if (passed >= seconds) return;
     session.platform.console->Refresh();

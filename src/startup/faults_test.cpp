@@ -270,6 +270,13 @@ TEST_F(PauseTest, WaitsTheSecondsAndKeepsTheClockTicking) {
   EXPECT_EQ(session().time.secondsLeft, 58);
 }
 
+TEST_F(PauseTest, ACallerWhoHungUpEndsThePauseAtOnce) {
+  session().modem.port = 1;
+  h.serial.DropCarrier();
+  Pause(session(), 2);
+  EXPECT_EQ(h.clock.waited, 0.0);
+}
+
 TEST_F(PauseTest, AWaitAcrossMidnightEndsAtOnce) {
   h.clock.SetTimeOfDay(24 * 3600.0 - 0.5);
   Pause(session(), 3);

@@ -158,6 +158,9 @@ class _SpawnWithCaller(pexpect.spawn):
         return super()._spawnpty(args, **kwargs)
 
 
+LEAVE_ALTERNATE = b"\x1b[?1049l"
+
+
 class Visit:
     """One run of the program on an installation.
 
@@ -190,6 +193,11 @@ class Visit:
         self._pty_open = True
         self._sock_open = self.sock is not None
         self.exit_code = None
+        # pyte has no alternate screen: the drawing is rendered up to where the
+        # program leaves it; what follows (the last screen, printed as text once
+        # the terminal is back to normal) is kept apart, as a terminal shows it.
+        self.after_exit = None
+        self._held = b""
 
     # --- reading -------------------------------------------------------------
     def _pump(self, timeout):
@@ -209,7 +217,7 @@ class Visit:
                 except OSError:  # EIO: the program's side of the pty is gone
                     data = b""
                 if data:
-                    self._stream.feed(data)
+                    self._local_output(data)
                 else:
                     self._pty_open = False
             elif self._sock_open and fd == self.sock.fileno():
@@ -219,6 +227,22 @@ class Visit:
                     self._caller_stream.feed(data.decode("cp437"))
                 else:
                     self._sock_open = False
+
+    def _local_output(self, data):
+        if self.after_exit is not None:
+            self.after_exit += data
+            return
+        data = self._held + data
+        at = data.find(LEAVE_ALTERNATE)
+        if at >= 0:
+            self._stream.feed(data[:at])
+            self.after_exit = bytearray(data[at + len(LEAVE_ALTERNATE):])
+            self._held = b""
+            return
+        keep = next((n for n in range(len(LEAVE_ALTERNATE) - 1, 0, -1)
+                     if data.endswith(LEAVE_ALTERNATE[:n])), 0)
+        self._held = data[len(data) - keep:] if keep else b""
+        self._stream.feed(data[:len(data) - keep])
 
     def _done(self):
         return not self._pty_open and not self._sock_open
