@@ -36,6 +36,7 @@ std::string TenThousandLines() {
 
 void BM_RunnerTenThousandLines(benchmark::State& state) {
   const std::string script = TenThousandLines();
+  int16_t linesRun = 0;
   for (auto _ : state) {
     fuzz::Visit visit;
     DoorSession& session = visit.session;
@@ -50,7 +51,10 @@ void BM_RunnerTenThousandLines(benchmark::State& state) {
     } catch (const SessionOver&) {
       // the end of the script ends the visit
     }
+    linesRun = session.runner.lineCounter;
   }
+  // A script error would end the run early and measure the wrong thing.
+  if (linesRun < kLines) state.SkipWithError("the script did not run to its end");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "installation.h"
@@ -37,10 +38,15 @@ fuzz::InstallationOptions Options() {
 }
 
 void BM_LocalVisit(benchmark::State& state) {
+  std::optional<fuzz::Visit> visit;
   for (auto _ : state) {
-    fuzz::Visit visit(Options());
-    visit.keyboard.Type("1\r2\r");
-    benchmark::DoNotOptimize(visit.Run());
+    visit.emplace(Options());
+    visit->keyboard.Type("1\r2\r");
+    benchmark::DoNotOptimize(visit->Run());
+  }
+  // The visit must have gone all the way: floor chosen, menu answered, ended.
+  if (visit && visit->console.model().Text().find("Twice your gold would be 2000.") == std::string::npos) {
+    state.SkipWithError("the visit did not reach the IGM's end");
   }
 }
 BENCHMARK(BM_LocalVisit)->Unit(benchmark::kMicrosecond);

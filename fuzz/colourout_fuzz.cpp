@@ -3,7 +3,8 @@
 // and a remote caller's channel, with the clock ticking between the pieces.
 //
 // Input: the first byte sets the length of the pieces (1 to 64); the rest is
-// the text, written one piece per ColourOut call.
+// the text, written one piece per ColourOut call, a second apart. The caller
+// has 30 minutes, so a long input also ends the visit at the time limit.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -117,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < text.size(); at += piece) {
     const std::string_view part = text.substr(at, piece);
     CheckTranslation(part, random);
-    door::ColourOut(screen.session, part);
+    try {
+      door::ColourOut(screen.session, part);
+    } catch (const SessionOver&) {
+      break;  // the caller's time ran out at a tick: the visit is over
+    }
     CheckCursorAndColour(screen.session);
     screen.clock.Advance(1.0);  // the next output first runs a tick
   }

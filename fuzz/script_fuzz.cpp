@@ -18,7 +18,7 @@
 namespace quarn::fuzz {
 namespace {
 
-constexpr double kClockStep = 0.01;  // seconds of work per clock reading
+constexpr double kClockStep = 0.05;  // seconds of work per clock reading
 constexpr int kMinutesLeft = 2;      // the limit comes one minute of work later
 constexpr const char* kAnswers = "1\r2\rY\rhello there\r?\rQ\r\rN\r3\rX\r1\r";
 
