@@ -29,16 +29,11 @@ std::string Screenful() {
   return text;
 }
 
-struct Remote {
-  platform::FakeClock clock;
-  platform::FakeKeyboard keyboard{&clock};
-  platform::FakeSerial serial{&clock};
-  platform::MemFiles files;
-  platform::Console console;
+struct Remote : platform::FakePlatform {
   DoorSession session;
 
   Remote() {
-    session.platform = {&files, &console, &keyboard, &clock, &serial};
+    session.platform = Wire();
     session.modem.port = 1;
     serial.Open(session.modem, session.modem.irq);
   }

@@ -23,16 +23,11 @@ namespace {
 
 constexpr char kEscape = 27;
 
-struct Screen {
-  platform::FakeClock clock;
-  platform::FakeKeyboard keyboard{&clock};
-  platform::FakeSerial serial{&clock};
-  platform::MemFiles files;
-  platform::Console console;  // no display: headless
+struct Screen : platform::FakePlatform {
   DoorSession session;
 
   Screen() {
-    session.platform = {&files, &console, &keyboard, &clock, &serial};
+    session.platform = Wire();
     session.modem.callerName = "Board Caller";
     session.modem.port = 1;
     serial.Open(session.modem, session.modem.irq);

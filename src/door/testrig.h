@@ -6,22 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
 #include "platform/fakes.h"
 #include "session/doorsession.h"
 
 namespace quarn::door {
 
-struct Rig {
-  platform::FakeClock clock;
-  platform::FakeKeyboard keyboard{&clock};
-  platform::FakeSerial serial{&clock};
-  platform::MemFiles files;
-  platform::Console console;
+struct Rig : platform::FakePlatform {
   DoorSession session;
 
   explicit Rig(bool remote = true) {
-    session.platform = {&files, &console, &keyboard, &clock, &serial};
+    session.platform = Wire();
     session.modem.callerName = "Board Caller";
     if (remote) {
       session.modem.port = 1;

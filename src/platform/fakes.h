@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/serialkit.h"
 
 namespace quarn::platform {
@@ -132,6 +134,17 @@ class MemFiles : public Files {
   void CheckWritable(const std::string& key, const std::string& path) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> readOnly_, failWrites_;
+};
+
+// The doubles together, as a test wires a session to them: a headless console,
+// and a keyboard and channel whose arrivals run on the fake clock.
+struct FakePlatform {
+  FakeClock clock;
+  FakeKeyboard keyboard{&clock};
+  FakeSerial serial{&clock};
+  MemFiles files;
+  Console console;
+  Platform Wire() { return {&files, &console, &keyboard, &clock, &serial}; }
 };
 
 }  // namespace quarn::platform

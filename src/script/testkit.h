@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/fakes.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
@@ -44,16 +43,12 @@ inline std::string Plain(std::string_view colourText) {
   return text;
 }
 
-struct ScriptRig {
-  platform::FakeClock clock;
-  platform::FakeKeyboard keyboard{&clock};
-  platform::FakeSerial serial{&clock};
-  platform::MemFiles files;
-  platform::Console console;
+struct ScriptRig : platform::FakePlatform {
   DoorSession session;
 
   explicit ScriptRig(platform::Keyboard* keys = nullptr) {
-    session.platform = {&files, &console, keys != nullptr ? keys : &keyboard, &clock, &serial};
+    session.platform = Wire();
+    if (keys != nullptr) session.platform.keyboard = keys;
     session.homeDirectory = kHome;
     session.host.dataDirectory = kDataDirectory;
     session.modem.port = 1;
