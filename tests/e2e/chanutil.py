@@ -21,7 +21,7 @@ from pathlib import Path
 import pexpect
 import pyte
 
-from conftest import QUARN, ScreenShot
+from conftest import QUARN, LocalTerminal, ScreenShot
 
 HERE = Path(__file__).resolve().parent
 LISTENER = (HERE / "../../tools/demo_telnet.py").resolve()
@@ -31,8 +31,6 @@ MARKER_AT = 48  # column 49: "+" while the caller is inside
 CALLER = "Grimsby Toller"
 
 IAC, SB, SE = 255, 250, 240
-# How the drawing library leaves the alternate screen on an xterm.
-LEAVE_ALTERNATE = b"\x1b[?1049l"
 
 FLOOR_SCRIPT = ("ZORVANE IGM SCRIPT: Mossgate", "/CLEAR",
                 "`2   The lift door grinds open on a garden gone to moss.",
@@ -174,9 +172,7 @@ class ChannelVisit:
         if hand_over is not None:
             os.close(hand_over)
         self.local_screen = pyte.Screen(80, 25)
-        self._local = pyte.ByteStream(self.local_screen)
-        self._held = b""          # a part of LEAVE_ALTERNATE, maybe
-        self.after_exit = None    # what the terminal got after the drawing ended
+        self._terminal = LocalTerminal(self.local_screen)
         self.pty_open = True
         self.caller = Line(self.child.child_fd) if stdio else caller
         self.stdio = stdio
@@ -202,33 +198,13 @@ class ChannelVisit:
             except OSError:
                 data = b""
             if data:
-                self._local_output(data)
+                self._terminal.feed(data)
             else:
                 self.pty_open = False
 
-    def _local_output(self, data):
-        """The local terminal's bytes. pyte has no alternate screen: the drawing
-        is rendered up to where the program leaves it, and what follows (the
-        last screen as text) is kept apart, as a real terminal shows it apart."""
-        if self.after_exit is not None:
-            self.after_exit += data
-            return
-        data = self._held + data
-        at = data.find(LEAVE_ALTERNATE)
-        if at >= 0:
-            self._local.feed(data[:at])
-            self.after_exit = bytearray(data[at + len(LEAVE_ALTERNATE):])
-            self._held = b""
-            return
-        keep = next((n for n in range(len(LEAVE_ALTERNATE) - 1, 0, -1)
-                     if data.endswith(LEAVE_ALTERNATE[:n])), 0)
-        self._held = data[len(data) - keep:] if keep else b""
-        self._local.feed(data[:len(data) - keep])
-
     def last_screen_text(self):
         """The text the terminal got after the drawing ended, colours removed."""
-        text = bytes(self.after_exit or b"").decode("utf-8", "replace")
-        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\r", "", text)
+        return self._terminal.last_screen_text()
 
     def ended(self):
         return not self.child.isalive()

@@ -10,6 +10,7 @@ Every wait has a deadline, and a visit that is still running when its test ends
 is killed, so no test can hang.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -158,7 +159,42 @@ class _SpawnWithCaller(pexpect.spawn):
         return super()._spawnpty(args, **kwargs)
 
 
+# How the drawing library leaves the alternate screen on an xterm.
 LEAVE_ALTERNATE = b"\x1b[?1049l"
+
+
+class LocalTerminal:
+    """What the node's terminal shows. pyte has no alternate screen: the drawing
+    is rendered up to where the program leaves it, and what follows (the last
+    screen, printed as text once the terminal is back to normal) is kept apart,
+    as a real terminal shows it apart."""
+
+    def __init__(self, screen):
+        self.screen = screen
+        self._stream = pyte.ByteStream(screen)
+        self._held = b""        # a part of LEAVE_ALTERNATE, maybe
+        self.after_exit = None  # what the terminal got after the drawing ended
+
+    def feed(self, data):
+        if self.after_exit is not None:
+            self.after_exit += data
+            return
+        data = self._held + data
+        at = data.find(LEAVE_ALTERNATE)
+        if at >= 0:
+            self._stream.feed(data[:at])
+            self.after_exit = bytearray(data[at + len(LEAVE_ALTERNATE):])
+            self._held = b""
+            return
+        keep = next((n for n in range(len(LEAVE_ALTERNATE) - 1, 0, -1)
+                     if data.endswith(LEAVE_ALTERNATE[:n])), 0)
+        self._held = data[len(data) - keep:] if keep else b""
+        self._stream.feed(data[:len(data) - keep])
+
+    def last_screen_text(self):
+        """The text the terminal got after the drawing ended, colours removed."""
+        text = bytes(self.after_exit or b"").decode("utf-8", "replace")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\r", "", text)
 
 
 class Visit:
@@ -171,7 +207,7 @@ class Visit:
 
     def __init__(self, inst, args=DEFAULT_ARGS, caller=False, env=None):
         self.screen = PcScreen(80, 25)
-        self._stream = pyte.ByteStream(self.screen)
+        self._terminal = LocalTerminal(self.screen)
         self.caller_bytes = bytearray()
         self.caller_screen = PcScreen(80, 25)
         self._caller_stream = pyte.Stream(self.caller_screen)
@@ -193,11 +229,6 @@ class Visit:
         self._pty_open = True
         self._sock_open = self.sock is not None
         self.exit_code = None
-        # pyte has no alternate screen: the drawing is rendered up to where the
-        # program leaves it; what follows (the last screen, printed as text once
-        # the terminal is back to normal) is kept apart, as a terminal shows it.
-        self.after_exit = None
-        self._held = b""
 
     # --- reading -------------------------------------------------------------
     def _pump(self, timeout):
@@ -217,7 +248,7 @@ class Visit:
                 except OSError:  # EIO: the program's side of the pty is gone
                     data = b""
                 if data:
-                    self._local_output(data)
+                    self._terminal.feed(data)
                 else:
                     self._pty_open = False
             elif self._sock_open and fd == self.sock.fileno():
@@ -227,22 +258,6 @@ class Visit:
                     self._caller_stream.feed(data.decode("cp437"))
                 else:
                     self._sock_open = False
-
-    def _local_output(self, data):
-        if self.after_exit is not None:
-            self.after_exit += data
-            return
-        data = self._held + data
-        at = data.find(LEAVE_ALTERNATE)
-        if at >= 0:
-            self._stream.feed(data[:at])
-            self.after_exit = bytearray(data[at + len(LEAVE_ALTERNATE):])
-            self._held = b""
-            return
-        keep = next((n for n in range(len(LEAVE_ALTERNATE) - 1, 0, -1)
-                     if data.endswith(LEAVE_ALTERNATE[:n])), 0)
-        self._held = data[len(data) - keep:] if keep else b""
-        self._stream.feed(data[:len(data) - keep])
 
     def _done(self):
         return not self._pty_open and not self._sock_open
