@@ -130,19 +130,26 @@ TEST(TerminalDisplay, AShortTerminalKeepsTheStatusLineOnItsLastRow) {
   EXPECT_FALSE(Has(run.chunks[0], "\x1b[93m")) << "an 8-colour terminal got a 16-colour code";
 }
 
-TEST(TerminalDisplay, HeadlessWhenTheStreamsAreTheCallersOrTheTerminalIsUnknown) {
-  for (const char* term : {"xterm", "no-such-terminal"}) {
-    const bool callerOwnsStreams = std::string(term) == "xterm";
-    const PtyRun run = RunOnTerminal(25, 80, term, [&](auto mark) {
+// Streams that are the caller's are never drawn on; a terminal type the
+// database does not know is drawn as a common ANSI terminal.
+TEST(TerminalDisplay, HeadlessForTheCallersStreamsAndAFallbackForAnUnknownType) {
+  struct Case {
+    const char* term;
+    bool callerOwnsStreams;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"xterm", true, false}, Case{"no-such-terminal", false, true}}) {
+    const PtyRun run = RunOnTerminal(25, 80, c.term, [&](auto mark) {
       struct termios before;
       tcgetattr(STDOUT_FILENO, &before);
       {
         StdioRole role;
-        role.callerChannel = callerOwnsStreams;
+        role.callerChannel = c.callerOwnsStreams;
         TerminalDisplay display(role);
         ScreenModel model;
         model.Write("SECRET");
         display.Show(model);
+        mark();
         display.Show(model);
       }
       struct termios after;
@@ -150,10 +157,10 @@ TEST(TerminalDisplay, HeadlessWhenTheStreamsAreTheCallersOrTheTerminalIsUnknown)
       if (after.c_lflag != before.c_lflag) _exit(3);
       mark();
     });
-    ASSERT_TRUE(WIFEXITED(run.status)) << term;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << term;
-    ASSERT_EQ(run.chunks.size(), 2u) << term;
-    EXPECT_EQ(run.chunks[0], "") << term;
+    ASSERT_TRUE(WIFEXITED(run.status)) << c.term;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << c.term;
+    ASSERT_EQ(run.chunks.size(), 3u) << c.term;
+    EXPECT_EQ(run.chunks[0].find("SECRET") != std::string::npos, c.drawn) << c.term;
   }
 }
 

@@ -92,6 +92,12 @@ struct TerminalDisplay::Impl {
 bool TerminalDisplay::Impl::Start() {
   EnsureUtf8Locale();
   screen = newterm(nullptr, stdout, stdin);
+  // A TERM the terminal database does not know should not leave the sysop with
+  // a blank screen: fall back to the common ANSI terminal types.
+  for (const char* fallback : {"xterm", "ansi", "vt100"}) {
+    if (screen != nullptr) break;
+    screen = newterm(fallback, stdout, stdin);
+  }
   if (screen == nullptr) return false;
   set_term(screen);
   raw();
