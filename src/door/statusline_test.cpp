@@ -118,6 +118,34 @@ TEST(ClockTick, RedrawsTheClockAndRestoresCursorAndRecordedColours) {
   EXPECT_EQ(rig.screen().Foreground(), 14);
 }
 
+
+// A screen line that fills all 80 columns goes on at column 1 of the next row
+// even when a tick falls between it and the next line; a cursor only placed in
+// column 80 stays there.
+TEST(ClockTick, KeepsAPendingWrapAfterColumnEighty) {
+  struct Case {
+    std::string before;
+    int row, col;  // where the next glyph lands
+  };
+  const Case cases[] = {
+      {"\x1b[5;1H" + std::string(80, 'x'), 6, 1},  // column 80 written: the wrap is pending
+      {"\x1b[5;80H", 5, 80},                       // only placed there
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.StartClock(10, 0);
+    ColourOut(rig.session, "`4" + c.before);
+    ClockTick(rig.session);
+    ColourOut(rig.session, "y");
+    EXPECT_EQ(rig.screen().At(c.row, c.col).ch, 'y') << c.row;
+    if (c.row == 6) {
+      EXPECT_EQ(rig.screen().At(5, 80).ch, 'x');
+    }
+    EXPECT_EQ(rig.screen().At(5, 80).fg, 4) << c.row;
+    EXPECT_EQ(rig.screen().Foreground(), 4) << c.row;
+  }
+}
+
 TEST(ClockTick, CountsDownWithoutDrawingWhileTheStatusLineIsOff) {
   Rig rig;
   rig.session.time.minutesLeft = 0;
