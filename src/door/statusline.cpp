@@ -51,26 +51,6 @@ struct TickScope {
   TimeState& time_;
 };
 
-// Whether a glyph was just written in column 80 of a scrolling row, so the next
-// one goes to the next row. A backspace then only cancels the wrap, which
-// RestoreWrap puts back.
-bool WrapPending(platform::ScreenModel& model) {
-  if (model.CursorCol() != platform::kScreenColumns || model.CursorRow() > platform::kScrollRows) {
-    return false;
-  }
-  model.Write("\b");
-  return model.CursorCol() == platform::kScreenColumns;
-}
-
-// Writes the glyph of the cursor's cell again in its own colours, which leaves
-// the wrap pending as the glyph first did.
-void RestoreWrap(platform::ScreenModel& model) {
-  const platform::Cell cell = model.At(model.CursorRow(), model.CursorCol());
-  model.SetForeground(cell.fg + (cell.blink ? 16 : 0));
-  model.SetBackground(cell.bg);
-  model.Write(std::string(1, static_cast<char>(cell.ch)));
-}
-
 void RunTick(DoorSession& session, double now) {
   TimeState& time = session.time;
   // On time, the tick keeps its phase; after a busy stretch the missed ones
@@ -182,14 +162,12 @@ void ClockTick(DoorSession& session) {
   }
   if (time.statusEnabled <= 0) return;
   platform::ScreenModel& model = session.platform.console->model();
-  const int row = model.CursorRow(), col = model.CursorCol();
-  const bool wrapPending = WrapPending(model);
+  const platform::ScreenModel::CursorPlace cursor = model.SaveCursor();
   model.MoveCursor(kStatusRow, kClockColumn);
   model.SetForeground(1);
   model.SetBackground(kStatusBackground);
   model.Write(PadRight(ClockText(time.minutesLeft, time.secondsLeft), kClockWidth));
-  model.MoveCursor(row, col);
-  if (wrapPending) RestoreWrap(model);
+  model.RestoreCursor(cursor);
   model.SetForeground(session.colour.fg);
   model.SetBackground(session.colour.bg);
   if (time.minutesLeft >= 1) return;

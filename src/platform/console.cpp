@@ -75,6 +75,11 @@ void ScreenModel::MoveCursor(int row, int col) {
   wrapPending_ = false;
 }
 
+void ScreenModel::RestoreCursor(const CursorPlace& place) {
+  MoveCursor(place.row, place.col);
+  wrapPending_ = place.wrapPending && row_ <= kScrollRows && col_ == kScreenColumns;
+}
+
 void ScreenModel::Clear() {
   for (auto& row : cells_) row.fill(Blank());
   row_ = 1;

@@ -61,6 +61,14 @@ class ScreenModel {
   void MoveCursor(int row, int col);
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
+  // The cursor as a drawing elsewhere must put it back: its place and whether a
+  // wrap is pending there.
+  struct CursorPlace {
+    int row = 1, col = 1;
+    bool wrapPending = false;
+  };
+  CursorPlace SaveCursor() const { return {row_, col_, wrapPending_}; }
+  void RestoreCursor(const CursorPlace& place);
   // Blank cells in the current colours everywhere, cursor to row 1, column 1.
   void Clear();
 

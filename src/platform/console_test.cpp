@@ -117,6 +117,19 @@ TEST(ScreenModel, MoveCursorIsHeldToTheScreen) {
   EXPECT_EQ(screen.CursorCol(), 1);
 }
 
+TEST(ScreenModel, ARestoredCursorKeepsAPendingWrap) {
+  ScreenModel model;
+  model.MoveCursor(3, 1);
+  model.Write(std::string(80, 'x'));
+  const ScreenModel::CursorPlace place = model.SaveCursor();
+  model.MoveCursor(25, 55);
+  model.Write("9:59");
+  model.RestoreCursor(place);
+  model.Write("y");
+  EXPECT_EQ(model.At(3, 80).ch, 'x');
+  EXPECT_EQ(model.At(4, 1).ch, 'y');
+}
+
 TEST(ScreenModel, TextDropsTrailingBlanks) {
   ScreenModel screen;
   screen.Write("one  \rtwo");
