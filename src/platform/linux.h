@@ -97,17 +97,18 @@ class LinuxKeyboard : public Keyboard {
 //   port 0 (or below): the local session; irq is left alone.
 //   useFossil not 0, port above 0: standard input and output, the board's
 //     connection; role.callerChannel becomes true; irq 6484 when both are open,
-//     else 0. Raw bytes; a terminal there is put in raw mode with the line
-//     settings for the visit.
+//     else 0. Telnet when standard input is a TCP socket, else raw bytes; a
+//     terminal there is put in raw mode with the line settings for the visit.
 //   useFossil 0, port 1-4 or a COM base address (1016, 760, 1000, 744): the
 //     serial device devicePrefix + 0..3 (/dev/ttyS0 to /dev/ttyS3), raw bytes,
 //     in raw mode with the line settings, carrier from its DCD line; irq 6484.
 //     A device that cannot be opened reaches no caller (irq left alone).
-//   useFossil 0, any other port: the open descriptor of that number (closed by
-//     Close); irq 6484. A TCP socket speaks telnet (TelnetCodec); any other
-//     socket or pipe carries raw bytes; a terminal (a pseudo-terminal or a
-//     serial device) raw bytes in raw mode with the line settings, and carrier
-//     from DCD when it has modem lines. A descriptor that is not open reaches
+//   useFossil 0, any other port: the open descriptor of that number, as the
+//     board handed it over (close-on-exec ones are our own and no channel;
+//     closed by Close); irq 6484. A TCP socket speaks telnet (TelnetCodec);
+//     any other socket or pipe carries raw bytes; a terminal (a
+//     pseudo-terminal or a serial device) raw bytes in raw mode with the line
+//     settings, and carrier from DCD when it has modem lines. A descriptor that is not open reaches
 //     no caller and the carrier stays up.
 // Line settings: see CallerLineModes (baud 0 leaves speed and framing alone);
 // the modes found are put back by Close. The descriptors are non-blocking while

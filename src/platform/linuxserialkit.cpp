@@ -30,6 +30,13 @@ int SerialDeviceIndex(int port) {
 
 bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+// What the board hands over survived exec, so it is not close-on-exec; every
+// descriptor of our own is (the hang-up wake-up pipe), and is no caller's.
+bool HandedOver(int fd) {
+  const int flags = fcntl(fd, F_GETFD);
+  return flags != -1 && (flags & FD_CLOEXEC) == 0;
+}
+
 // A connected TCP socket, of either address family.
 bool IsTcpSocket(int fd) {
   int type = 0;
@@ -77,8 +84,13 @@ struct LinuxSerialKit::Impl {
     }
     TakeTerminal(STDIN_FILENO, settings);
     if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) TakeTerminal(STDOUT_FILENO, settings);
-    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false,
-                                        std::make_unique<ChannelCodec>());
+    std::unique_ptr<ChannelCodec> codec;
+    if (IsTcpSocket(STDIN_FILENO)) {
+      codec = std::make_unique<TelnetCodec>();
+    } else {
+      codec = std::make_unique<ChannelCodec>();
+    }
+    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, std::move(codec));
     if (HasModemLines(STDIN_FILENO)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -126,7 +138,7 @@ void LinuxSerialKit::Open(const ModemSettings& settings, int16_t& irq) {
     impl_->OpenStdio(settings, irq);
   } else if (const int index = SerialDeviceIndex(settings.port); index >= 0) {
     impl_->OpenSerialDevice(index, settings, irq);
-  } else {
+  } else if (HandedOver(settings.port)) {
     impl_->OpenDescriptor(settings.port, settings, irq);
   }
 }

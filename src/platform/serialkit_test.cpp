@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/linux.h"
@@ -189,6 +190,37 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
   }
 }
 
+// Descriptors the program opened itself (close-on-exec, as all of its own are,
+// such as the hang-up wake-up pipe) were not handed over by the board: a modem
+// file naming one gets a session that reaches no caller, and our pipe stays
+// untouched (a byte in it would wake every later wait at once).
+TEST(LinuxSerialKit, ItsOwnDescriptorsAreNoChannel) {
+  int low[2];
+  ASSERT_EQ(pipe2(low, O_NONBLOCK), 0);
+  // Above the port numbers 1-4, which name serial devices.
+  const int pipeFds[2] = {fcntl(low[0], F_DUPFD_CLOEXEC, 20), fcntl(low[1], F_DUPFD_CLOEXEC, 20)};
+  close(low[0]);
+  close(low[1]);
+  for (const int fd : pipeFds) {
+    StdioRole role;
+    LinuxSerialKit kit(role);
+    ModemSettings settings;
+    settings.port = static_cast<int16_t>(fd);
+    int16_t irq = 4;
+    kit.Open(settings, irq);
+    kit.Send("nobody hears this");
+    EXPECT_EQ(irq, 4) << fd;
+    EXPECT_FALSE(kit.CarrierLost()) << fd;
+    EXPECT_EQ(kit.PollFd(), -1) << fd;
+    kit.Close();
+    EXPECT_NE(fcntl(fd, F_GETFD), -1) << "closed by the kit: " << fd;
+  }
+  char byte;
+  EXPECT_EQ(read(pipeFds[0], &byte, 1), -1);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
 // A connected TCP pair on the loopback address of the family: the accepted end
 // (moved above the standard descriptors) and the caller's end; -1s when the
 // family has no loopback here.
@@ -342,15 +374,21 @@ TEST(LinuxSerialKit, ATerminalLineIsRawWithTheModemSettings) {
 
 // The stdio channel takes over the process's own standard streams, so it runs
 // in a child whose stdin and stdout are one end of a socket pair, or one open
-// pseudo-terminal (as a shell hands it over: both share one open file).
+// pseudo-terminal (as a shell hands it over: both share one open file), or a
+// TCP connection (which speaks telnet there too).
 TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
-  for (const bool terminal : {false, true}) {
-    SCOPED_TRACE(terminal ? "terminal" : "socket pair");
+  enum Kind { kSocketPair, kTerminal, kTcp };
+  for (const Kind kind : {kSocketPair, kTerminal, kTcp}) {
+    const bool terminal = kind == kTerminal;
+    SCOPED_TRACE(kind == kTcp ? "tcp" : terminal ? "terminal" : "socket pair");
     int ours = -1, theirs = -1;
     Pty pty;
     if (terminal) {
       ours = pty.master;
       theirs = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    } else if (kind == kTcp) {
+      std::tie(theirs, ours) = TcpPair(AF_INET);
+      ASSERT_GE(ours, 0);
     } else {
       int fds[2];
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -387,7 +425,8 @@ TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
     }
     close(theirs);
     // Exactly our bytes: no CR added before the LF, no echo of the keys.
-    EXPECT_EQ(ReadFromPeer(ours, 7), "ready\r\n");
+    const std::string greeting = kind == kTcp ? "\xff\xfb\x01\xff\xfb\x03" : "";
+    EXPECT_EQ(ReadFromPeer(ours, greeting.size() + 7), greeting + "ready\r\n");
     WriteToPeer(ours, "Q\r");
     EXPECT_EQ(ReadFromPeer(ours, 6), "got Q\r");
     int status = 0;

@@ -359,15 +359,26 @@ class Listener:
              "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             start_new_session=True)
         self.lines = []
+        self._pending = b""  # read from the log but not yet taken as a line
         line = self._line(10)
         match = re.search(r"127\.0\.0\.1:(\d+)", line)
         assert match, f"no port in {line!r}"
         self.port = int(match.group(1))
 
     def _line(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        assert ready, "the listener said nothing; so far: " + "".join(self.lines)
-        line = self.process.stdout.readline().decode()
+        # Unbuffered reads: lines that came in one read must not hide in a
+        # buffer that select cannot see.
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self._pending:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([fd], [], [], max(0.0, left))
+            assert ready, "the listener said nothing; so far: " + "".join(self.lines)
+            data = os.read(fd, 65536)
+            assert data, "the listener ended; so far: " + "".join(self.lines)
+            self._pending += data
+        raw, _, self._pending = self._pending.partition(b"\n")
+        line = (raw + b"\n").decode()
         self.lines.append(line)
         return line
 
@@ -388,6 +399,7 @@ class Listener:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        rest = self.process.stdout.read().decode()
+        rest = (self._pending + self.process.stdout.read()).decode()
+        self._pending = b""
         self.lines.append(rest)
         return self.process.returncode

@@ -80,6 +80,17 @@ def differences(local, remote, rows):
             if seen(a) != seen(b)][:8]
 
 
+def settled_differences(visit, rows=range(1, 25), timeout=5.0):
+    """differences() once both screens agree, or at the deadline: the local
+    drawing follows the caller's bytes, later on a loaded machine."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = differences(visit.local(), visit.caller.shot(), rows)
+        if not found or time.monotonic() > deadline:
+            return found
+        visit.drain(0.05)
+
+
 def test_a_whole_visit_over_tcp_shows_the_caller_what_the_sysop_sees(visits, demo):
     small_floor(demo)
     before = record(demo)
@@ -88,16 +99,14 @@ def test_a_whole_visit_over_tcp_shows_the_caller_what_the_sysop_sees(visits, dem
     visit.expect(caller=CURSOR)
     # The announcement that switches a telnet client to character mode.
     assert bytes(visit.caller.wire).startswith(b"\xff\xfb\x01\xff\xfb\x03")
-    visit.drain(0.3)
     # Rows 1-24; row 25 is the sysop's status line, which the caller never gets.
-    assert not differences(visit.local(), visit.caller.shot(), range(1, 25)), visit.dump()
+    assert not settled_differences(visit), visit.dump()
 
     visit.caller.send(b"1\r\x00")  # a telnet client's Enter
     visit.expect(caller=PAUSE_PROMPT)
-    visit.drain(0.3)
-    local, remote = visit.local(), visit.caller.shot()
+    assert not settled_differences(visit), visit.dump()
+    remote = visit.caller.shot()
     assert "The lift door grinds open" in remote.row(1) + remote.row(2), visit.dump()
-    assert not differences(local, remote, range(1, 25)), visit.dump()
 
     visit.caller.send(b"\r\n")
     visit.expect(caller=b"Script completed")
@@ -287,6 +296,12 @@ def broken_telnet():
     return bytes(junk).replace(b"\r", b"")
 
 
+def bytes_read(pid):
+    """Bytes the process has read so far, from every descriptor."""
+    with open(f"/proc/{pid}/io") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("rchar:"))
+
+
 def test_a_flooding_peer_gets_no_crash_and_bounded_memory(visits, demo):
     before = record(demo)
     visit = tcp_visit(visits, demo)
@@ -325,8 +340,12 @@ def test_a_flooding_peer_gets_no_crash_and_bounded_memory(visits, demo):
     flood_sock.settimeout(None)
     mark = len(visit.caller.shown)
     visit.caller.send(b"\xff\xf0" + b"A" * (2 * 512) + b"\r")
-    deadline = time.monotonic() + 20
+    # The backlog in the socket buffers (megabytes) takes a slow machine a
+    # while: wait as long as the program keeps reading it.
+    read_so_far, deadline = bytes_read(visit.child.pid), time.monotonic() + 20
     while b"to exit: " + CURSOR not in visit.caller.shown[mark:]:
+        if bytes_read(visit.child.pid) > read_so_far:
+            read_so_far, deadline = bytes_read(visit.child.pid), time.monotonic() + 20
         assert time.monotonic() < deadline, visit.dump()
         visit.drain(0.1)
     visit.caller.send(b"X\r")
