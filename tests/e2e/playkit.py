@@ -9,7 +9,8 @@ import glob
 import re
 import time
 
-CALLER = "Grimsby Toller"
+from quarnkit import number
+
 CURSOR = "\u2590"  # the block cursor of every prompt (CP437 222)
 
 # The console's own terminal type: it has no alternate screen, so the last
@@ -17,34 +18,12 @@ CURSOR = "\u2590"  # the block cursor of every prompt (CP437 222)
 # alternate screen the program repeats it as text, which scrolls it by a row).
 LOCAL_TERM = {"TERM": "linux"}
 
-# Columns (1-based, inclusive) of the player record used here.
-COLUMNS = {"money": (16, 23), "experience": (67, 74), "fights": (87, 88),
-           "marker": (49, 49), "trips": (210, 211), "trip_day": (212, 213)}
-
 # The demo caller is level 4: Stuff.Dat's money and experience bases are 320
 # and 160, and the trip reward on leaving is [9T/4, 3T) of one of them.
 REWARD_MONEY = range(720, 960)
 REWARD_EXPERIENCE = range(360, 480)
 
 NEWS_RULE = b" " * 29 + b"`8" + b"\xc4" * 15 + b"\r\n"
-
-
-def column(record, name):
-    first, last = COLUMNS[name]
-    return record[first - 1:last]
-
-
-def number(record, name):
-    return int(column(record, name))
-
-
-def masked(record, *names):
-    """The record with the named columns blanked out, for comparing the rest."""
-    out = bytearray(record)
-    for name in names:
-        first, last = COLUMNS[name]
-        out[first - 1:last] = b"?" * (last - first + 1)
-    return bytes(out)
 
 
 def reward_on_top(before, after, money_award=0):

@@ -6,9 +6,9 @@ from types import SimpleNamespace
 
 import pytest
 
-from conftest import DEMO, Visit, copy_demo
-from playkit import (CALLER, CURSOR, LOCAL_TERM, NEWS_RULE, clock_texts_near_now,
-                     column, days_around_now, masked, number, play, reward_on_top)
+from playkit import (CURSOR, LOCAL_TERM, NEWS_RULE, clock_texts_near_now, days_around_now,
+                     play, reward_on_top)
+from quarnkit import CALLER, DEMO, Visit, column, copy_demo, masked, number
 
 PAUSE = r"(?s:.*)Please press <enter> to continue: " + CURSOR
 END = r"--- Script completed\."

@@ -12,9 +12,9 @@ import time
 
 import pytest
 
-from chanutil import (MARKER_AT, ChannelVisit, Line, Listener, TelnetCaller, memory_kib,
-                      record, set_modem, small_floor, tcp_pair, wait_for_marker)
-from conftest import copy_demo
+from chanutil import Listener, TelnetCaller, memory_kib, small_floor, tcp_pair
+from quarnkit import (MARKER_AT, ChannelVisit, Line, copy_demo, record, set_modem,
+                      wait_for_marker)
 
 FLOOR_PROMPT = b"Choose a floor"
 PAUSE_PROMPT = b"to continue: "

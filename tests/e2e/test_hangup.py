@@ -6,7 +6,7 @@ import socket
 
 import pytest
 
-CALLER = "Grimsby Toller"
+from quarnkit import CALLER
 
 
 def hang_up(visit):

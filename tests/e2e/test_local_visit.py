@@ -6,9 +6,8 @@ from types import SimpleNamespace
 
 import pytest
 
-from conftest import Visit, copy_demo
+from quarnkit import CALLER, Visit, copy_demo
 
-CALLER = "Grimsby Toller"
 BOARD_NAME = "Wendel Ashgrove"
 RULE = "\u2550" * 66  # CP437 0xCD
 

@@ -2,7 +2,7 @@
 the socket pair, as on a real board, and must see none of the reports."""
 import pytest
 
-from conftest import DEFAULT_ARGS
+from quarnkit import DEFAULT_ARGS
 
 NOTE = [
     "Note: You must now pass a node number to Zorvane, in the",

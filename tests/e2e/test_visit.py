@@ -7,10 +7,9 @@ import re
 
 import pytest
 
-from conftest import ScreenShot
-from playkit import (CALLER, CURSOR, LOCAL_TERM, answer, clocks_until_the_end, column,
-                     days_around_now, faketime_env, masked, reward_on_top, status_clock,
-                     wait_re)
+from playkit import (CURSOR, LOCAL_TERM, answer, clocks_until_the_end, days_around_now,
+                     faketime_env, reward_on_top, status_clock, wait_re)
+from quarnkit import CALLER, ScreenShot, column, masked
 
 PROMPT = "or X to exit: " + CURSOR
 PAUSE = r"(?s:.*)Please press <enter> to continue: " + CURSOR
