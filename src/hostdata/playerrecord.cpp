@@ -14,7 +14,6 @@ namespace quarn::hostdata {
 namespace {
 
 constexpr int kNameLetterCount = 12;  // "A" to "L"
-constexpr int kMarkerAt = 12;         // 13th character of the marker field
 constexpr int kBuiltLength = 238;     // everything before the two closing blanks
 
 std::string PlayersFile(const DoorSession& session) {
@@ -139,14 +138,14 @@ bool LoadPlayerRecord(DoorSession& session) {
 
 void MarkInProgram(DoorSession& session) {
   session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
-  session.player.markerField[kMarkerAt] = '+';
+  session.player.markerField[kInProgramAt] = '+';
   session.player.recordLoaded = 1;
   SavePlayerRecord(session);
 }
 
 void ClearInProgram(DoorSession& session) {
   session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
-  session.player.markerField[kMarkerAt] = ' ';
+  session.player.markerField[kInProgramAt] = ' ';
 }
 
 void DerivePlayerNumbers(DoorSession& session) {

@@ -26,7 +26,7 @@ inline constexpr Column kMoney{15, 8};
 inline constexpr Column kBank{23, 8};
 inline constexpr Column kSex{31, 1};
 inline constexpr Column kHostData33{32, 4};
-inline constexpr Column kMarker{36, 20};  // 13th character: in-program marker
+inline constexpr Column kMarker{36, 20};  // in-program marker at kInProgramAt
 inline constexpr Column kLetterI{56, 1};
 inline constexpr Column kLetterJ{57, 1};
 inline constexpr Column kHitPoints{58, 8};
@@ -39,6 +39,8 @@ inline constexpr Column kHostData90{89, 3};
 inline constexpr Column kRecordTextD{92, 10};
 inline constexpr Column kHostData103{102, 8};
 inline constexpr Column kExtension{110, 128};
+// Within the marker field, 0-based.
+inline constexpr int kInProgramAt = 12;  // character 13: "+" while the caller is inside
 // Within the extension area, 0-based.
 inline constexpr int kTripsUsedAt = 99;  // characters 100-101
 inline constexpr int kLastTripDayAt = 101;  // characters 102-103

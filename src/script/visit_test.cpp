@@ -5,14 +5,16 @@
 #include <string>
 
 #include "harness/visitharness.h"
+#include "hostdata/playerrecord.h"
 
 namespace quarn::script {
 namespace {
 
 using harness::VisitHarness;
 
-constexpr size_t kTripsAt = 110 + 99;
-constexpr size_t kMarkerAt = 48;
+// Absolute offsets in the caller's PLAYERS.DAT record.
+constexpr size_t kTripsAt = hostdata::kExtension.offset + hostdata::kTripsUsedAt;
+constexpr size_t kMarkerAt = hostdata::kMarker.offset + hostdata::kInProgramAt;
 
 size_t Count(const std::string& text, std::string_view piece) {
   size_t n = 0;
