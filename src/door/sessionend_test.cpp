@@ -55,7 +55,7 @@ TEST(EndSession, TripRewardLiesInTheSizeThreeRangeAndIsSaved) {
     EXPECT_LT(reward, 3000);
     sawExperience |= experience != 500;
     sawMoney |= money != 700;
-    EXPECT_EQ(rig.files.Get(kPlayers)[hostdata::kMarker.offset + 12], ' ');
+    EXPECT_EQ(rig.files.Get(kPlayers)[hostdata::kMarker.offset + hostdata::kInProgramAt], ' ');
     EXPECT_FALSE(rig.session.time.tickArmed);
     EXPECT_TRUE(rig.serial.closed);
   }
