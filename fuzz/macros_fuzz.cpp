@@ -17,6 +17,8 @@
 namespace quarn::fuzz {
 namespace {
 
+using support::kData;
+using support::kHome;
 using support::kPlayersFile;
 using support::PlayersBytes;
 using support::Rig;
