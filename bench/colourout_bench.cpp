@@ -10,8 +10,8 @@
 #include "door/ansi.h"
 #include "door/colourout.h"
 #include "platform/console.h"
-#include "platform/fakes.h"
 #include "session/doorsession.h"
+#include "support/rig.h"
 
 namespace quarn::bench {
 namespace {
@@ -29,15 +29,8 @@ std::string Screenful() {
   return text;
 }
 
-struct Remote : platform::FakePlatform {
-  DoorSession session;
-
-  Remote() {
-    session.platform = Wire();
-    session.modem.port = 1;
-    serial.Open(session.modem, session.modem.irq);
-  }
-};
+// A remote caller on port 1.
+using Remote = support::Rig;
 
 void BM_ColourOutScreenful(benchmark::State& state) {
   const std::string text = Screenful();

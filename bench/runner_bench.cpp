@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "installation.h"
 #include "platform/textreader.h"
 #include "script/runner.h"
+#include "support/rig.h"
 
 namespace quarn::bench {
 namespace {
@@ -29,7 +29,7 @@ std::string TenThousandLines() {
       "`5never shown",
       "/ENDSTRING2",
   };
-  std::string text = std::string(fuzz::kHostHeader) + "\r\n";
+  std::string text = std::string(support::kFloorHeader) + "\r\n";
   for (int i = 1; i < kLines; ++i) text += std::string(kCycle[i % 10]) + "\r\n";
   return text;
 }
@@ -38,10 +38,10 @@ void BM_RunnerTenThousandLines(benchmark::State& state) {
   const std::string script = TenThousandLines();
   int16_t linesRun = 0;
   for (auto _ : state) {
-    fuzz::Visit visit;
+    support::Rig visit(support::InstallationOptions{});
     DoorSession& session = visit.session;
-    visit.files.Put(std::string(fuzz::kHome) + kScriptName, script);
-    session.homeDirectory = fuzz::kHome;
+    visit.files.Put(std::string(support::kHome) + kScriptName, script);
+    session.homeDirectory = support::kHome;
     session.player.playerName = "Johnny";
     session.runner.elevatorMode = 0;
     session.runner.currentScript = kScriptName;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "installation.h"
 #include "platform/files.h"
+#include "support/rig.h"
 
 namespace quarn::bench {
 namespace {
@@ -31,18 +31,18 @@ constexpr const char* kIgm =
     "/MONEY:1\r\n"
     "`2You found |C gold on the way out.\r\n";
 
-fuzz::InstallationOptions Options() {
-  fuzz::InstallationOptions options;
+support::InstallationOptions Options() {
+  support::InstallationOptions options;
   options.igmBody = kIgm;
   return options;
 }
 
 void BM_LocalVisit(benchmark::State& state) {
-  std::optional<fuzz::Visit> visit;
+  std::optional<support::Rig> visit;
   for (auto _ : state) {
     visit.emplace(Options());
     visit->keyboard.Type("1\r2\r");
-    benchmark::DoNotOptimize(visit->Run());
+    benchmark::DoNotOptimize(visit->RunVisit());
   }
   // The visit must have gone all the way: floor chosen, menu answered, ended.
   if (visit && visit->console.model().Text().find("Twice your gold would be 2000.") == std::string::npos) {
@@ -59,7 +59,7 @@ void BM_ReadInstallation(benchmark::State& state) {
       "C:\\QUARN\\FLOOR1.ZOR",  "C:\\QUARN\\FLOOR1.IGM"};
   for (auto _ : state) {
     platform::MemFiles files;
-    fuzz::WriteInstallation(files, Options());
+    support::WriteInstallation(files, Options());
     for (const char* name : kFiles) {
       const std::unique_ptr<platform::TextReader> reader = files.OpenText(name);
       while (!reader->AtEnd()) benchmark::DoNotOptimize(reader->ReadLine());

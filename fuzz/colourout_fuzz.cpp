@@ -12,30 +12,21 @@
 #include "check.h"
 #include "door/ansi.h"
 #include "door/colourout.h"
-#include "door/statusline.h"
 #include "platform/console.h"
-#include "platform/fakes.h"
 #include "session/doorsession.h"
 #include "session/random.h"
+#include "support/rig.h"
 
 namespace quarn::fuzz {
 namespace {
 
 constexpr char kEscape = 27;
 
-struct Screen : platform::FakePlatform {
-  DoorSession session;
-
+// A remote caller with 30 minutes, the status line on and the clock ticking.
+struct Screen : support::Rig {
   Screen() {
-    session.platform = Wire();
-    session.modem.callerName = "Board Caller";
-    session.modem.port = 1;
-    serial.Open(session.modem, session.modem.irq);
     session.player.playerName = "`4Johnny";
-    session.time.minutesLeft = 30;
-    session.time.statusEnabled = 1;
-    door::ArmClock(session);
-    door::ReleaseClock(session);
+    StartClock(30, 0);
   }
 };
 

@@ -8,14 +8,20 @@
 
 #include "check.h"
 #include "hostdata/playerrecord.h"
-#include "installation.h"
 #include "script/macros.h"
 #include "script/runner.h"
 #include "session/text.h"
 #include "startup/hosttables.h"
+#include "support/rig.h"
 
 namespace quarn::fuzz {
 namespace {
+
+using support::kData;
+using support::kHome;
+using support::kPlayersFile;
+using support::PlayersBytes;
+using support::Rig;
 
 constexpr const char* kNumberMacros = "CEFGHKQS!@#$%^&*(";
 
@@ -37,7 +43,7 @@ bool IsTwelveHourTime(const std::string& text) {
 }
 
 // The caller's record, padded to its length, as the first record of the file.
-void LoadRecord(Visit& visit, std::string record) {
+void LoadRecord(Rig& visit, std::string record) {
   record.resize(hostdata::kRecordLength, ' ');
   visit.files.Put(kPlayersFile, record + PlayersBytes());
   visit.session.player.playerName = TrimRight(record.substr(0, hostdata::kName.width));
@@ -45,7 +51,7 @@ void LoadRecord(Visit& visit, std::string record) {
   hostdata::DerivePlayerNumbers(visit.session);
 }
 
-void Configure(Visit& visit, FuzzedDataProvider& input) {
+void Configure(Rig& visit, FuzzedDataProvider& input) {
   DoorSession& session = visit.session;
   session.homeDirectory = kHome;
   session.host.dataDirectory = kData;
@@ -82,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quarn;
   using namespace quarn::fuzz;
   FuzzedDataProvider input(data, size);
-  Visit visit;
+  Rig visit(support::InstallationOptions{});
   Configure(visit, input);
   const std::string line = input.ConsumeRemainingBytesAsString();
   const std::string expanded = script::ExpandPipeMacros(visit.session, line);

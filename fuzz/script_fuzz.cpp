@@ -13,10 +13,16 @@
 
 #include "check.h"
 #include "hostdata/playerrecord.h"
-#include "installation.h"
+#include "support/rig.h"
 
 namespace quarn::fuzz {
 namespace {
+
+using support::InstallationOptions;
+using support::kCallerRecord;
+using support::kPlayersFile;
+using support::PlayersBytes;
+using support::Rig;
 
 constexpr double kClockStep = 0.05;  // seconds of work per clock reading
 constexpr int kMinutesLeft = 2;      // the limit comes one minute of work later
@@ -29,7 +35,7 @@ std::string Record(const std::string& players, int n) {
 
 // Nothing outside the caller's record changes, and a visit that ran its end
 // leaves the record saved with the in-program marker cleared.
-void CheckPlayers(const Visit& visit, const SessionOver& over) {
+void CheckPlayers(const Rig& visit, const SessionOver& over) {
   const std::string before = PlayersBytes();
   const std::string after = visit.files.Get(kPlayersFile);
   Require(after.size() == before.size(), "PLAYERS.DAT keeps its three whole records");
@@ -41,7 +47,7 @@ void CheckPlayers(const Visit& visit, const SessionOver& over) {
   }
 }
 
-void CheckScreen(const Visit& visit) {
+void CheckScreen(const Rig& visit) {
   const platform::ScreenModel& model = visit.console.model();
   Require(model.CursorRow() >= 1 && model.CursorRow() <= platform::kScreenRows &&
               model.CursorCol() >= 1 && model.CursorCol() <= platform::kScreenColumns,
@@ -69,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     options.igmBody = body;
   }
-  Visit visit(options, kClockStep);
+  Rig visit(options, kClockStep);
   visit.keyboard.Type(floorKeys + kAnswers);
-  const quarn::SessionOver over = visit.Run();
+  const quarn::SessionOver over = visit.RunVisit();
   CheckPlayers(visit, over);
   CheckScreen(visit);
   return 0;

@@ -4,7 +4,7 @@
 // is 0 on every path.
 #include <string>
 
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "session/doorsession.h"
 #include "startup/startup.h"
 

@@ -5,10 +5,14 @@
 #include <array>
 #include <string>
 
-#include "door/testrig.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 // Where the last "X" of a text lands on the local screen, and in what colours.
 struct GlyphCase {
@@ -160,7 +164,7 @@ TEST(ColourOut, LostCarrierEndsTheSessionBeforeAnythingIsWritten) {
 }
 
 TEST(ColourOut, LocalSessionIgnoresTheLine) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   rig.serial.DropCarrier();
   EXPECT_FALSE(RunToEnd([&] { ColourOut(rig.session, "`4Hi"); }).has_value());
   EXPECT_EQ(rig.screen().RowText(1).substr(0, 2), "Hi");

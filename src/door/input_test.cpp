@@ -4,10 +4,14 @@
 
 #include <string>
 
-#include "door/testrig.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 const std::string kCursor = "\xde\x08";
 const std::string kRubOut = "\x20\x08\x08\x20\x08";
@@ -81,7 +85,7 @@ TEST(ReadCallerLine, LocalKeysWinAndExtendedKeysAreIgnored) {
 }
 
 TEST(ReadCallerLine, LocalSessionReadsOnlyTheKeyboard) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   rig.serial.ReceiveAt(rig.clock.Monotonic() + 1, "zz\r");
   rig.keyboard.TypeAt(rig.clock.Monotonic() + 2, "ok\r");
   EXPECT_EQ(ReadCallerLine(rig.session, 25), "ok");

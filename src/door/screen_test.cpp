@@ -4,11 +4,15 @@
 
 #include <string>
 
-#include "door/testrig.h"
 #include "fault/fault.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 TEST(StripColourCodes, RemovesCodesAndAsterisksAndAppendsABlank) {
   const struct {
@@ -74,6 +78,7 @@ TEST(ShowScreenFile, ShowsLinesRunTogetherFromTheHomeDirectory) {
 
 TEST(ShowScreenFile, EmptyFileSendsNothingAndMissingFileIsAFault) {
   Rig rig;
+  rig.session.homeDirectory.clear();
   rig.files.Put("EMPTY.ANS", "");
   ShowScreenFile(rig.session, "EMPTY.ANS");
   EXPECT_EQ(rig.TakeSent(), "");

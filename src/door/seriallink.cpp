@@ -4,7 +4,7 @@
 
 #include "door/sessionend.h"
 #include "fault/stepname.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"

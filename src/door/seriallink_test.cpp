@@ -4,11 +4,15 @@
 
 #include <string>
 
-#include "door/testrig.h"
 #include "fault/fault.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 TEST(ModemFile, NamedByNode) {
   EXPECT_EQ(ModemFileName(0), "MODEM.CFG");
@@ -17,7 +21,7 @@ TEST(ModemFile, NamedByNode) {
 }
 
 TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   rig.session.nodeNumber = 3;
   rig.files.Put("MODEM.3", "\"Doe, John\" trailing\r\n1, 0 ,8\r\n2\r\n2\r\n99\r\n3\r\n1\r\n38400\r\n");
   OpenModem(rig.session);
@@ -39,7 +43,7 @@ TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
 }
 
 TEST(OpenModem, NumbersRoundHalfToEvenAndMissingFieldsReadZero) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   rig.files.Put("MODEM.CFG", "Someone,2.5,3.5,7,,1 000\r\n");
   OpenModem(rig.session);
   EXPECT_EQ(rig.session.modem.port, 2);
@@ -51,7 +55,7 @@ TEST(OpenModem, NumbersRoundHalfToEvenAndMissingFieldsReadZero) {
 }
 
 TEST(OpenModem, FossilNotAnsweringShowsTheSysopMessageAndEnds) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   rig.serial.answer = 0;
   rig.files.Put("MODEM.CFG", "Someone\r\n1\r\n0\r\n8\r\n0\r\n1\r\n0\r\n0\r\n1\r\n2400\r\n");
   const auto over = RunToEnd([&] { OpenModem(rig.session); });
@@ -65,7 +69,7 @@ TEST(OpenModem, FossilNotAnsweringShowsTheSysopMessageAndEnds) {
 TEST(OpenModem, NoFossilCheckWithoutAPortOrOutsideFossilMode) {
   for (const char* file : {"Someone,0,0,8,0,1,0,0,1,2400", "Someone,1,0,8,0,1,0,0,0,2400",
                            "Someone,1,0,8,0,1,0,0,2,2400"}) {
-    Rig rig(false);
+    Rig rig(Line::kLocal);
     rig.serial.answer = 0;
     rig.files.Put("MODEM.CFG", file);
     EXPECT_FALSE(RunToEnd([&] { OpenModem(rig.session); }).has_value()) << file;
@@ -75,7 +79,7 @@ TEST(OpenModem, NoFossilCheckWithoutAPortOrOutsideFossilMode) {
 
 TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
   for (const char* file : {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000"}) {
-    Rig rig(false);
+    Rig rig(Line::kLocal);
     if (file != nullptr) rig.files.Put("MODEM.CFG", file);
     EXPECT_THROW(OpenModem(rig.session), Fault) << (file ? file : "missing");
     EXPECT_EQ(rig.session.stepName, "ModCFG1: [MODEM.CFG]");
@@ -84,7 +88,7 @@ TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
 }
 
 TEST(SerialCarrierLost, OnlyARemoteSessionLosesItsCarrier) {
-  Rig remote, local(false);
+  Rig remote, local(Line::kLocal);
   remote.serial.DropCarrier();
   local.serial.DropCarrier();
   EXPECT_TRUE(SerialCarrierLost(remote.session));

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <string>
 
-#include "door/testrig.h"
 #include "hostdata/playerrecord.h"
 #include "session/leadingnumber.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 constexpr const char* kPlayers = "C:\\ZORVANE\\DATA\\PLAYERS.DAT";
 
@@ -107,7 +111,7 @@ TEST(EndSession, WithoutARecordNothingIsComputedOrSaved) {
 }
 
 TEST(EndSession, LocalSessionLeavesTheChannelAlone) {
-  Rig rig(false);
+  Rig rig(Line::kLocal);
   ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
   EXPECT_FALSE(rig.serial.closed);
 }

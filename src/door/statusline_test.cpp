@@ -4,11 +4,15 @@
 
 #include <string>
 
-#include "door/testrig.h"
 #include "fault/fault.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {
+
+using support::Line;
+using support::Rig;
+using support::RunToEnd;
 
 std::string ClockCells(platform::ScreenModel& screen) { return screen.RowText(25).substr(54, 9); }
 

@@ -9,10 +9,10 @@
 
 #include "fault/fault.h"
 #include "fault/stepname.h"
-#include "platform/fakes.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "session/doorsession.h"
 #include "session/text.h"
+#include "support/fakes.h"
 
 namespace quarn::hostdata {
 namespace {

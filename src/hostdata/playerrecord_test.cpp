@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "platform/fakes.h"
 #include "session/doorsession.h"
 #include "session/text.h"
+#include "support/fakes.h"
 
 namespace quarn::hostdata {
 namespace {

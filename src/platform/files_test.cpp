@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "platform/fakes.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
+#include "support/fakes.h"
 
 // Every pwrite of the test binary passes through here, so a test can see how a
 // record reached the disk.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/keydecoder.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 namespace {

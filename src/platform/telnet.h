@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/channel.h"
+#include "platform/channelcodec.h"
 
 namespace quarn::platform {
 

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "harness/visitharness.h"
 #include "hostdata/playerrecord.h"
-#include "script/familykit.h"
 #include "script/news.h"
+#include "support/familykit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Reported;
-using testkit::kCompleted;
-using testkit::Script;
-using testkit::ScriptRig;
+using support::kCompleted;
+using support::Rig;
+using support::Script;
 
 constexpr const char* kLordHeader = "LORD IGM SCRIPT: TEST";
 
@@ -39,16 +39,16 @@ std::string ScriptText(const std::vector<std::string>& lines, const char* header
 }
 
 // Runs TEST.IGM as an IGM's script; true when the session ended.
-bool RunScriptLines(ScriptRig& rig, const std::vector<std::string>& lines, bool lord = false) {
+bool RunScriptLines(Rig& rig, const std::vector<std::string>& lines, bool lord = false) {
   rig.session.runner.elevatorMode = 0;
   rig.session.runner.scriptDialect = lord ? kLordDialect : kHostDialect;
-  rig.Put("TEST.IGM", ScriptText(lines, lord ? kLordHeader : testkit::kHostHeader));
-  return rig.Run();
+  rig.Put("TEST.IGM", ScriptText(lines, lord ? kLordHeader : support::kTestHeader));
+  return rig.RunScript();
 }
 
 void ExpectSent(const ScriptCase& c) {
   SCOPED_TRACE(c.name);
-  ScriptRig rig;
+  Rig rig;
   if (c.setup != nullptr) c.setup(rig.session);
   ASSERT_TRUE(RunScriptLines(rig, c.lines, c.lord));
   EXPECT_EQ(rig.serial.sent, c.sent + std::string(kCompleted));
@@ -137,7 +137,7 @@ TEST(FamilyScripts, Strings) {
 }
 
 TEST(FamilyScripts, RandomAndWait) {
-  ScriptRig rig;
+  Rig rig;
   ASSERT_TRUE(RunScriptLines(
       rig, {"before", "/RANDOM:0", "/2RANDOM", "two", "/1RANDOM", "one", "/WAIT:5", "after"}));
   EXPECT_EQ(rig.serial.sent, "before\r\none\r\nafter\r\n" + std::string(kCompleted));
@@ -157,7 +157,7 @@ TEST(FamilyScripts, ChoiceJumpsToTheChosenSection) {
       {"\r3\r", {"Menu", "(123?): 3", "three"}},
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type(c.keys);
     ASSERT_TRUE(RunScriptLines(rig, menu));
     std::vector<std::string> screen = c.screen;
@@ -167,7 +167,7 @@ TEST(FamilyScripts, ChoiceJumpsToTheChosenSection) {
 }
 
 TEST(FamilyScripts, InputAsksAgainAndShowsTheMenuOnQuestionMark) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("\r?\rBob\r");
   ASSERT_TRUE(RunScriptLines(rig, {"/LABEL", "Who?", "/INPUT:Your name?", "Hi |N"}));
   const std::vector<std::string> screen = {"Who?", "(Your name?):",        "(Your name?): ?",
@@ -178,7 +178,7 @@ TEST(FamilyScripts, InputAsksAgainAndShowsTheMenuOnQuestionMark) {
 }
 
 TEST(FamilyScripts, LoadReturnsToTheLineAfterIt) {
-  ScriptRig rig;
+  Rig rig;
   rig.Put("OTHER.IGM", Script({"in other", "/UNLOAD", "never"}));
   // The /LOOP after the return goes back to the caller's own /LABEL.
   ASSERT_TRUE(RunScriptLines(rig, {"/LABEL", "/VAL1+1", "pass |!", "/LOAD:other.igm", "back |!",
@@ -189,14 +189,14 @@ TEST(FamilyScripts, LoadReturnsToTheLineAfterIt) {
 }
 
 TEST(FamilyScripts, LoadedScriptEndsTheVisitAtItsEnd) {
-  ScriptRig rig;
+  Rig rig;
   rig.Put("OTHER.IGM", Script({"only line"}));
   ASSERT_TRUE(RunScriptLines(rig, {"/LOAD:OTHER.IGM", "never"}));
   EXPECT_EQ(rig.serial.sent, "only line\r\n" + std::string(kCompleted));
 }
 
 TEST(FamilyScripts, LoadedScriptHasNoLabelYet) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("\r");
   rig.Put("OTHER.IGM", Script({"/CHOICE:2"}));
   ASSERT_TRUE(RunScriptLines(rig, {"/LABEL", "/LOAD:OTHER.IGM"}));
@@ -206,7 +206,7 @@ TEST(FamilyScripts, LoadedScriptHasNoLabelYet) {
 }
 
 TEST(FamilyScripts, SecondAwardRefusedInALoadedScript) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("\r");
   rig.Put("OTHER.IGM", Script({"loaded", "/EXPER:1", "never"}));
   ASSERT_TRUE(RunScriptLines(rig, {"/MONEY:1", "/LOAD:OTHER.IGM"}));
@@ -222,7 +222,7 @@ TEST(FamilyScripts, HostDataErrorsAreReported) {
   } cases[] = {{"/LEVEL:0", 5},  {"/LEVEL:13", 5}, {"/GIVEITEM:19", 4},
                {"/MONEY:12", 2}, {"/FIGHTS:4", 3}, {"/HASITEM:-1", 4}};
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type("\r");
     ASSERT_TRUE(RunScriptLines(rig, {c.line, "never"})) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
@@ -238,7 +238,7 @@ TEST(FamilyScripts, NeedsShowsLinesOnlyForANewerEngine) {
 }
 
 TEST(FamilyScripts, NewsUpperCasedWithoutItsLastCharacter) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.host.newsFilePath = "C:\\DATA\\NEWS.TXT";
   ASSERT_TRUE(RunScriptLines(rig, {"/STRING1=Bob", "/NEWS:`2|N slew the dragon!",
                                    "/NEWS:", "/NEWSLINE", "/NOTIFY someone"}));
@@ -247,16 +247,16 @@ TEST(FamilyScripts, NewsUpperCasedWithoutItsLastCharacter) {
 }
 
 // A whole visit: the floor menu picks the test IGM, whose script is given here.
-struct IgmVisit : harness::VisitHarness {
-  explicit IgmVisit(const std::vector<std::string>& lines) {
-    Write("home/TESTIGM1.IGM", ScriptText(lines, "ZORVANE IGM SCRIPT: TEST"));
+struct IgmVisit : support::Rig {
+  explicit IgmVisit(const std::vector<std::string>& lines) : Rig(support::kOnDisk) {
+    folder->Write("home/TESTIGM1.IGM", ScriptText(lines, "ZORVANE IGM SCRIPT: TEST"));
     keyboard.Type("1\r");
   }
 };
 
 TEST(FamilyVisits, AwardReachesThePlayerFile) {
   IgmVisit visit({"/MONEY:2", "gained |C, now |F"});
-  ASSERT_TRUE(visit.Run());
+  ASSERT_TRUE(visit.RunVisit().sessionEnded);
   // Table 10 holds 10003 for the caller's level 3; the caller had 1000.
   const std::string screen = visit.ScreenText();
   const size_t at = screen.find("gained ");
@@ -267,7 +267,7 @@ TEST(FamilyVisits, AwardReachesThePlayerFile) {
   EXPECT_LT(gained, 20006);
   EXPECT_EQ(now, 1000 + gained);
   // The session end may add its reward on top, never less.
-  const std::string record = visit.CallerRecord();
+  const std::string record = visit.folder->CallerRecord();
   EXPECT_GE(std::stoi(record.substr(hostdata::kMoney.offset, hostdata::kMoney.width)), now);
 }
 
@@ -285,13 +285,13 @@ TEST(FamilyVisits, FaultsEndTheVisitThroughTheGeneralReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     IgmVisit visit(c.lines);
-    if (c.failNews) visit.files.FailWrites("NEWS.TXT");
-    ASSERT_TRUE(visit.Run());
+    if (c.failNews) visit.folder->files.FailWrites("NEWS.TXT");
+    ASSERT_TRUE(visit.RunVisit().sessionEnded);
     const std::string screen = visit.ScreenText();
     EXPECT_NE(screen.find("Error Encountered:"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Possible: Finished Init of In$"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("never"), std::string::npos) << screen;
-    EXPECT_EQ(visit.CallerRecord()[48], ' ');  // saved with the marker cleared
+    EXPECT_EQ(visit.folder->CallerRecord()[48], ' ');  // saved with the marker cleared
   }
 }
 

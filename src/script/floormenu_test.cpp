@@ -9,20 +9,20 @@
 
 #include "fault/fault.h"
 #include "hostdata/playerrecord.h"
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::Plain;
-using testkit::Script;
-using testkit::ScriptRig;
+using support::Plain;
+using support::Rig;
+using support::Script;
 
 constexpr size_t kTripsColumn = 110 + 99;  // characters 100-101 of the extension area
 
 // An installation: the elevator script, the floors and their files, and the
 // caller's record in PLAYERS.DAT.
-void Install(ScriptRig& rig, int16_t tripsPerDay, int16_t tripsUsed) {
+void Install(Rig& rig, int16_t tripsPerDay, int16_t tripsUsed) {
   rig.Put("igmlist.txt", Script({"Welcome", "/LABEL", "Floor list"}, "ZORVANE IGM SCRIPT: LIFT"));
   rig.session.settings.installedIgmList = {"BRWAVES        ", "SPACE.CTL      ", "LORDONLY       ",
                                            "BADLORD        ", "NOSCRIPT       ", "SHORT          ",
@@ -45,13 +45,11 @@ void Install(ScriptRig& rig, int16_t tripsPerDay, int16_t tripsUsed) {
   player.tripsUsedToday = tripsUsed;
   hostdata::StoreTripsUsed(rig.session);
   player.recordLoaded = 1;
-  rig.files.Put(std::string(testkit::kDataDirectory) + "PLAYERS.DAT",
-                hostdata::BuildRecord(player));
+  rig.files.Put(std::string(support::kData) + "PLAYERS.DAT", hostdata::BuildRecord(player));
 }
 
-std::string TripsInFile(const ScriptRig& rig) {
-  return rig.files.Get(std::string(testkit::kDataDirectory) + "PLAYERS.DAT")
-      .substr(kTripsColumn, 2);
+std::string TripsInFile(const Rig& rig) {
+  return rig.files.Get(std::string(support::kData) + "PLAYERS.DAT").substr(kTripsColumn, 2);
 }
 
 size_t Count(const std::string& text, std::string_view piece) {
@@ -72,10 +70,10 @@ class Menu : public testing::TestWithParam<MenuCase> {};
 
 TEST_P(Menu, Answers) {
   const MenuCase& c = GetParam();
-  ScriptRig rig;
+  Rig rig;
   Install(rig, c.tripsPerDay, 0);
   rig.keyboard.Type(c.keys);
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
   for (const auto& [piece, times] : c.counts) {
     EXPECT_EQ(Count(rig.serial.sent, piece), times) << piece;
   }
@@ -120,13 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FloorMenu, InformationScreensThenTheElevatorAgain) {
   for (const char* answer : {"I\r", "ix\r"}) {
-    ScriptRig rig;
+    Rig rig;
     Install(rig, 3, 0);
     rig.Put("QUARN1.ANS", "Screen one");
     rig.Put("QUARN2.ANS", "Screen two");
     rig.Put("QUARN4.ANS", "Screen four");
     rig.keyboard.Type(std::string(answer) + "\r\r\rX\r\r");
-    ASSERT_TRUE(rig.Run("igmlist.txt"));
+    ASSERT_TRUE(rig.RunScript("igmlist.txt"));
     const std::string& sent = rig.serial.sent;
     size_t at = 0;
     for (const char* screen : {"Screen one", "Screen two", "Screen four"}) {
@@ -143,11 +141,11 @@ TEST(FloorMenu, InformationScreensThenTheElevatorAgain) {
 }
 
 TEST(FloorMenu, MissingInformationScreenIsAFault) {
-  ScriptRig rig;
+  Rig rig;
   Install(rig, 3, 0);
   rig.Put("QUARN1.ANS", "Screen one");
   rig.keyboard.Type("I\r\r");
-  EXPECT_THROW(rig.Run("igmlist.txt"), Fault);
+  EXPECT_THROW(rig.RunScript("igmlist.txt"), Fault);
 }
 
 // Records the caller's trips in PLAYERS.DAT whenever a key is asked for.
@@ -162,13 +160,14 @@ class SnoopingKeyboard : public platform::FakeKeyboard {
 
 TEST(FloorMenu, TripSavedOnceTheFirstScriptOpened) {
   SnoopingKeyboard keys;
-  ScriptRig rig(&keys);
+  Rig rig;
+  rig.session.platform.keyboard = &keys;
   Install(rig, 10, 7);
   rig.Put("BRWAVES1.IGM", Script({"/PAUSE"}));
   std::vector<std::string> seen;
   keys.onRead = [&] { seen.push_back(TripsInFile(rig)); };
   keys.Type("1\r\r");
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "7 ");  // at the floor prompt
   EXPECT_EQ(seen.back(), "8 ");   // at the first script's /PAUSE, before the session end
@@ -177,18 +176,18 @@ TEST(FloorMenu, TripSavedOnceTheFirstScriptOpened) {
 }
 
 TEST(FloorMenu, TripsFromNineToTen) {
-  ScriptRig rig;
+  Rig rig;
   Install(rig, 20, 9);
   rig.keyboard.Type("1\r");
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
   EXPECT_EQ(TripsInFile(rig), "10");
 }
 
 TEST(FloorMenu, ControlFileReport) {
-  ScriptRig rig;
+  Rig rig;
   Install(rig, 3, 0);
   rig.keyboard.Type("4\r\r");
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
   const std::string hostSample =
       "      `!T`3he `%BRaiNWaVe `!E`3xperiment`8 -- `6Written by Me Me me!";
   const std::string lordSample = "      `9V`7enture `9T`7o `$M`6y `$O`6ne `$I`6GM!";
@@ -225,7 +224,7 @@ TEST(FloorMenu, ControlFileReport) {
 }
 
 TEST(FindControlFile, BothTriesUpperCased) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.settings.installedIgmList = {"brwaves        ", "mine           ", "odd.ctl        "};
   rig.Put("BRWAVES.LOR", "x");
   rig.Put("MINE.ZOR", "x");

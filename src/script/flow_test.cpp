@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::kCompleted;
+using support::kCompleted;
 using Lines = std::vector<std::string>;
 
 struct FlowCase {
@@ -24,13 +24,13 @@ class FlowScript : public testing::TestWithParam<FlowCase> {};
 
 TEST_P(FlowScript, Screen) {
   const FlowCase& c = GetParam();
-  testkit::ScriptRig rig;
+  support::Rig rig;
   rig.session.runner.elevatorMode = 0;
-  std::string text = std::string(testkit::kHostHeader) + "\r\n";
+  std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.script) text += line + "\r\n";
   rig.Put("TEST.IGM", text);
   rig.keyboard.Type(c.keys);
-  ASSERT_TRUE(rig.Run());
+  ASSERT_TRUE(rig.RunScript());
   EXPECT_EQ(rig.ScreenLines(), c.screen);
 }
 
@@ -84,21 +84,21 @@ TEST(Flow, ReturnAndLoopNeedTheirMarks) {
   };
   for (const Case& c : {Case{"/RETURN", "ATTEMPTED USE OF /RETURN BEFORE /GOSUB DETECTED"},
                         Case{"/LOOP", "ATTEMPTED USE OF /LOOP BEFORE /LABEL DETECTED"}}) {
-    testkit::ScriptRig rig;
+    support::Rig rig;
     rig.keyboard.Type("\r");
     ASSERT_TRUE(rig.RunLines({"/GOTO:X", "/LABEL", "X", c.line}));
-    EXPECT_NE(rig.Screen().find(c.headline), std::string::npos) << c.line;
+    EXPECT_NE(rig.ScreenText().find(c.headline), std::string::npos) << c.line;
   }
 }
 
 TEST(Flow, HaltSendsOneLineBreak) {
-  testkit::ScriptRig rig;
+  support::Rig rig;
   ASSERT_TRUE(rig.RunLines({"/HALT"}));
   EXPECT_EQ(rig.serial.sent, "\r\n");
 }
 
 TEST(Flow, GosubSavesTheLineAfterIt) {
-  testkit::ScriptRig rig;
+  support::Rig rig;
   ASSERT_TRUE(rig.RunLines({"/GOSUB:NOWHERE"}));
   EXPECT_EQ(rig.session.runner.returnLine, 3);
   EXPECT_EQ(rig.session.runner.skipMarker, "NOWHERE");

@@ -5,22 +5,22 @@
 #include <string>
 
 #include "fault/fault.h"
-#include "script/familykit.h"
 #include "script/runner.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Hand;
 using familykit::Reported;
-using testkit::Script;
-using testkit::ScriptRig;
+using support::Rig;
+using support::Script;
 
 // TEST.IGM open and positioned as while its line 10 runs (LineCounter 11),
 // after a /GOSUB: on line 4 and a /LABEL on line 6.
-struct LoadRig : ScriptRig {
+struct LoadRig : Rig {
   LoadRig() {
-    std::string caller = std::string(testkit::kHostHeader) + "\r\n";
+    std::string caller = std::string(support::kTestHeader) + "\r\n";
     for (int line = 2; line <= 12; ++line) caller += "caller line " + std::to_string(line) + "\r\n";
     Put("TEST.IGM", caller);
     Put("OTHER.IGM", Script({"other line 2", "other line 3"}));
@@ -137,7 +137,7 @@ TEST(Needs, SkipsUnlessANewerEngineIsAskedFor) {
                {"/NEEDS:-32768", "/ENDNEED"},
                {"/NEEDS:00000000017", "/ENDNEED"}};  // positions 8 to 17 only
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     ASSERT_FALSE(Hand(rig, LoadingCommand, c.line)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
   }
@@ -145,7 +145,7 @@ TEST(Needs, SkipsUnlessANewerEngineIsAskedFor) {
 
 TEST(Needs, NumberOutsideSixteenBitsIsAFault) {
   for (const char* line : {"/NEEDS:32768", "/NEEDS:-32769", "/NEEDS:1E9"}) {
-    ScriptRig rig;
+    Rig rig;
     EXPECT_THROW(Hand(rig, LoadingCommand, line), Fault) << line;
   }
 }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::ScriptRig;
+using support::Rig;
 
 // A caller and a session with a distinct value behind every macro.
 void FillSession(DoorSession& session) {
@@ -65,7 +65,7 @@ TEST(ExpandPipeMacros, Table) {
       {"no macros at all", kHostDialect, "no macros at all"},
   };
   for (const MacroCase& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     FillSession(rig.session);
     rig.session.runner.scriptDialect = c.dialect;
     EXPECT_EQ(ExpandPipeMacros(rig.session, c.line), c.expanded) << c.line;
@@ -73,14 +73,14 @@ TEST(ExpandPipeMacros, Table) {
 }
 
 TEST(ExpandPipeMacros, ValuesAreNotScannedAgain) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.vars.strings[1] = "|A";
   rig.session.player.playerName = "Ann";
   EXPECT_EQ(ExpandPipeMacros(rig.session, "|N"), "|A");
 }
 
 TEST(ExpandPipeMacros, DateAndTimeFromTheClock) {
-  ScriptRig rig;
+  Rig rig;
   rig.clock.SetDate("01-02-2026");
   rig.clock.SetTimeOfDay(23 * 3600 + 59 * 60 + 30);
   EXPECT_EQ(ExpandPipeMacros(rig.session, "|Y at |Z"), "01/02/26 at 11:59 PM");

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "door/statusline.h"
-#include "script/familykit.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Hand;
 using familykit::Reported;
-using testkit::ScriptRig;
+using support::Rig;
 
 constexpr const char* kInvalid = "Invalid Command. Enter a number or ? to Re-Display room.";
 
@@ -36,7 +36,7 @@ TEST(AskMenuChoice, AnswersAndWhatTheCallerSees) {
       {"\r\r2\r", 2, {"(123?): 2"}},  // Enter alone: no new prompt
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type(c.keys);
     EXPECT_EQ(AskMenuChoice(rig.session, 3), c.choice) << c.keys;
     EXPECT_EQ(rig.ScreenLines(), c.screen) << c.keys;
@@ -44,7 +44,7 @@ TEST(AskMenuChoice, AnswersAndWhatTheCallerSees) {
 }
 
 TEST(AskText, RepeatsThePromptUntilAnswered) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("\r\rSir Bob\r");
   EXPECT_EQ(AskText(rig.session, "Your name?"), "Sir Bob");
   const std::vector<std::string> screen = {
@@ -56,7 +56,7 @@ TEST(AskText, RepeatsThePromptUntilAnswered) {
 
 TEST(MenuCommands, ChoiceAndInputNeedALabel) {
   for (const auto& [line, code] : {std::pair{"/CHOICE:3", 19}, std::pair{"/INPUT:Name", 20}}) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type("1\r");
     EXPECT_TRUE(Hand(rig, MenuCommand, line)) << line;
     EXPECT_TRUE(Reported(rig, static_cast<int16_t>(code))) << line;
@@ -72,7 +72,7 @@ TEST(MenuCommands, ChoiceOptionsAreClamped) {
                {"/CHOICE:9", "(123456789?):"},
                {"/CHOICE:-5", "(1?):"}};
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.runner.loopLine = 2;
     rig.keyboard.Type("1\r");
     ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
@@ -82,7 +82,7 @@ TEST(MenuCommands, ChoiceOptionsAreClamped) {
 }
 
 TEST(MenuCommands, InputStoresTheAnswerInStringOne) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.loopLine = 2;
   rig.keyboard.Type("Dragon Slayer\r");
   ASSERT_FALSE(Hand(rig, MenuCommand, "/input:Your Title, at most twenty-five!"));
@@ -101,7 +101,7 @@ TEST(MenuCommands, RandomJumpsToASection) {
       {"/RANDOM:-1", {"/0RANDOM"}},
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     std::set<std::string> seen;
     for (int i = 0; i < 300; ++i) {
       ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
@@ -118,7 +118,7 @@ TEST(Wait, SleepsForTheSeconds) {
   } cases[] = {
       {"/WAIT:5", 5}, {"/WAIT:100", 10}, {"/WAIT:1", 1}, {"/WAIT:20", 20}, {"/WAIT: 3", 3}};
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     const double start = rig.clock.TimeOfDay();
     ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
     EXPECT_DOUBLE_EQ(rig.clock.TimeOfDay() - start, c.seconds) << c.line;
@@ -128,7 +128,7 @@ TEST(Wait, SleepsForTheSeconds) {
 
 TEST(Wait, SecondsOutsideOneToTwentyAreAScriptError) {
   for (const char* line : {"/WAIT:0", "/WAIT:21", "/WAIT:-1", "/WAIT:X"}) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type("\r");
     EXPECT_TRUE(Hand(rig, MenuCommand, line)) << line;
     EXPECT_TRUE(Reported(rig, 28)) << line;
@@ -136,7 +136,7 @@ TEST(Wait, SecondsOutsideOneToTwentyAreAScriptError) {
 }
 
 TEST(Wait, EndsAtMidnight) {
-  ScriptRig rig;
+  Rig rig;
   rig.clock.SetTimeOfDay(86398.5);
   ASSERT_FALSE(Hand(rig, MenuCommand, "/WAIT:5"));
   EXPECT_DOUBLE_EQ(rig.clock.waited, 1.5);
@@ -161,7 +161,7 @@ class HangUpClock : public platform::FakeClock {
 };
 
 TEST(Wait, HoldsTheTickAndEndsEarlyOnHangUp) {
-  ScriptRig rig;
+  Rig rig;
   HangUpClock clock(rig.session, rig.serial);
   rig.session.platform.clock = &clock;
   rig.session.time.minutesLeft = 10;
@@ -174,7 +174,7 @@ TEST(Wait, HoldsTheTickAndEndsEarlyOnHangUp) {
 }
 
 TEST(Wait, NoSleepOnceTheCarrierIsGone) {
-  ScriptRig rig;
+  Rig rig;
   rig.serial.DropCarrier();
   ASSERT_FALSE(Hand(rig, MenuCommand, "/WAIT:5"));
   EXPECT_DOUBLE_EQ(rig.clock.waited, 0.0);

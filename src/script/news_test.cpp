@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "script/familykit.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Hand;
-using testkit::ScriptRig;
+using support::Rig;
 
 constexpr const char* kNewsFile = "C:\\DATA\\NEWS.TXT";
 constexpr const char* kOldNews = "Yesterday's news\r\n";
 
-struct NewsRig : ScriptRig {
+struct NewsRig : Rig {
   NewsRig() {
     session.host.newsFilePath = kNewsFile;
     files.Put(kNewsFile, kOldNews);

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::kCompleted;
-using testkit::ScriptRig;
+using support::kCompleted;
+using support::Rig;
 
 // What ReadCallerLine sends around a bare Enter: the block cursor, then its
 // erasure.
@@ -40,7 +40,7 @@ TEST(Pause, PromptWaitAndErase) {
       {"/PAUSE:`4Hit it ", "\x1b[0;31;40mHit it "},
   };
   for (const PauseCase& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type("\r");
     ASSERT_TRUE(rig.RunLines({c.line, "next"}));
     EXPECT_EQ(rig.serial.sent,
@@ -51,7 +51,7 @@ TEST(Pause, PromptWaitAndErase) {
 }
 
 TEST(Pause, ErasedLineIsBlankAndTextStartsThere) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("z\r");
   ASSERT_TRUE(rig.RunLines({"above", "/PAUSE", "next"}));
   const std::vector<std::string> expected = {"above", "next", "", "--- Script completed."};
@@ -65,7 +65,7 @@ TEST(AnyQuit, AnswersInAnIgmScript) {
   };
   for (const Case& c :
        {Case{"\r", true}, Case{"x\r", true}, Case{"q\r", false}, Case{"Q\r", false}}) {
-    ScriptRig rig;
+    Rig rig;
     rig.keyboard.Type(c.keys);
     ASSERT_TRUE(rig.RunLines({"/ANYQUIT", "next"}));
     const std::string& sent = rig.serial.sent;
@@ -77,7 +77,7 @@ TEST(AnyQuit, AnswersInAnIgmScript) {
 }
 
 TEST(AnyQuit, OwnPrompt) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("\r");
   ASSERT_TRUE(rig.RunLines({"/ANYQUIT:Quit? "}));
   EXPECT_EQ(rig.serial.sent,
@@ -85,12 +85,12 @@ TEST(AnyQuit, OwnPrompt) {
 }
 
 TEST(AnyQuit, QInTheElevatorShowsTheFloorMenu) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.settings.installedIgmList = {"ONE            "};
-  rig.Put("igmlist.txt", testkit::Script({"/ANYQUIT", "never reached"}));
+  rig.Put("igmlist.txt", support::Script({"/ANYQUIT", "never reached"}));
   rig.keyboard.Type("q\rX\r\r");
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
-  const std::string screen = rig.Screen();
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
+  const std::string screen = rig.ScreenText();
   EXPECT_NE(screen.find("Quarn Floors 1.1b --  Choose a floor (1-1) or X to exit: X"),
             std::string::npos)
       << screen;
@@ -99,10 +99,10 @@ TEST(AnyQuit, QInTheElevatorShowsTheFloorMenu) {
 }
 
 TEST(Clear, WipesBothScreens) {
-  ScriptRig rig;
+  Rig rig;
   ASSERT_TRUE(rig.RunLines({"old text", "/CLEAR", "new text"}));
   EXPECT_EQ(rig.ScreenLines().front(), "new text");
-  EXPECT_EQ(rig.Screen().find("old text"), std::string::npos);
+  EXPECT_EQ(rig.ScreenText().find("old text"), std::string::npos);
   const std::string& sent = rig.serial.sent;
   const size_t clear = sent.find("\x1b[2J");
   ASSERT_NE(clear, std::string::npos);

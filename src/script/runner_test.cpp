@@ -8,15 +8,15 @@
 
 #include "fault/fault.h"
 #include "script/scripterror.h"
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::kCompleted;
-using testkit::Plain;
-using testkit::Script;
-using testkit::ScriptRig;
+using support::kCompleted;
+using support::Plain;
+using support::Rig;
+using support::Script;
 
 struct TextCase {
   const char* name;
@@ -28,12 +28,12 @@ class RunnerText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(RunnerText, CallerReceives) {
   const TextCase& c = GetParam();
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.elevatorMode = 0;
-  std::string text = std::string(testkit::kHostHeader) + "\r\n";
+  std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.lines) text += line + "\r\n";
   rig.Put("TEST.IGM", text);
-  ASSERT_TRUE(rig.Run());
+  ASSERT_TRUE(rig.RunScript());
   EXPECT_EQ(rig.serial.sent, c.sent + std::string(kCompleted));
 }
 
@@ -57,18 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
 
 TEST(Runner, HostOnlyWordInLordScriptIsText) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.elevatorMode = 0;
   rig.session.runner.scriptDialect = kLordDialect;
   rig.Put("TEST.IGM", Script({"/MANIAC", "/GIVEITEM:1"}, "LORD IGM SCRIPT: TEST"));
-  ASSERT_TRUE(rig.Run());
+  ASSERT_TRUE(rig.RunScript());
   EXPECT_EQ(rig.serial.sent, "/MANIAC\r\n/GIVEITEM:1\r\n" + std::string(kCompleted));
 }
 
 TEST(Runner, SkipMarkerMetByLongerLine) {
   // The marker is compared at the start only: /ENDVAL1 is met by /ENDVAL12,
   // and the meeting line itself is consumed.
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.skipMarker = "/endval1";
   ASSERT_TRUE(rig.RunLines({"hidden", "/GOTO:NOWHERE", "/ENDVAL12 consumed", "shown"}));
   EXPECT_EQ(rig.serial.sent, "shown\r\n" + std::string(kCompleted));
@@ -76,7 +76,7 @@ TEST(Runner, SkipMarkerMetByLongerLine) {
 }
 
 TEST(Runner, MacrosExpandedBeforeMatching) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.vars.strings[1] = "dest";
   ASSERT_TRUE(rig.RunLines({"/GOTO:|N", "skipped |N", "DEST", "after"}));
   EXPECT_EQ(rig.serial.sent, "after\r\n" + std::string(kCompleted));
@@ -95,13 +95,13 @@ class RunnerErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(RunnerErrors, Reported) {
   const ErrorCase& c = GetParam();
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.elevatorMode = 0;
   rig.session.runner.scriptDialect = c.dialect;
   if (c.file) rig.Put("TEST.IGM", *c.file);
   rig.keyboard.Type("\r");
-  ASSERT_TRUE(rig.Run());
-  const std::string screen = rig.Screen();
+  ASSERT_TRUE(rig.RunScript());
+  const std::string screen = rig.ScreenText();
   for (std::string_view line : ScriptErrorLines(c.code)) {
     EXPECT_NE(screen.find(Plain(line)), std::string::npos) << Plain(line);
   }
@@ -145,45 +145,45 @@ TEST(Runner, ValidHeaders) {
   for (const Case& c :
        {Case{"zorvane igm script: abcd", kHostDialect}, Case{"LORD IGM SCRIPT: ABCD", kLordDialect},
         Case{"lord igm script: abcd", kLordDialect}}) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.runner.elevatorMode = 0;
     rig.session.runner.scriptDialect = c.dialect;
     rig.Put("TEST.IGM", Script({"ok"}, c.header));
-    ASSERT_TRUE(rig.Run());
+    ASSERT_TRUE(rig.RunScript());
     EXPECT_EQ(rig.serial.sent, "ok\r\n" + std::string(kCompleted)) << c.header;
   }
 }
 
 TEST(Runner, BadElevatorHeaderReportsLineMinusOne) {
-  ScriptRig rig;
+  Rig rig;
   rig.Put("igmlist.txt", Script({"Floors"}, "ELEVATOR"));
   rig.keyboard.Type("\r");
-  ASSERT_TRUE(rig.Run("igmlist.txt"));
-  EXPECT_NE(rig.Screen().find("Script file: igmlist.txt -- Approximate Line #-1"),
+  ASSERT_TRUE(rig.RunScript("igmlist.txt"));
+  EXPECT_NE(rig.ScreenText().find("Script file: igmlist.txt -- Approximate Line #-1"),
             std::string::npos);
 }
 
 TEST(Runner, CarrierLossEndsBeforeTheNextLine) {
-  ScriptRig rig;
+  Rig rig;
   rig.serial.DropCarrier();
   ASSERT_TRUE(rig.RunLines({"never shown"}));
-  EXPECT_EQ(rig.Screen().find("never shown"), std::string::npos);
+  EXPECT_EQ(rig.ScreenText().find("never shown"), std::string::npos);
   EXPECT_TRUE(rig.serial.sent.empty());
 }
 
 TEST(Runner, LongestScriptEndsAndOneMoreLineFaults) {
   // 32,766 lines in all is the most the 16-bit LineCounter counts.
   for (int lines : {32766, 32767}) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.runner.elevatorMode = 0;
-    std::string text = std::string(testkit::kHostHeader) + "\r\n";
+    std::string text = std::string(support::kTestHeader) + "\r\n";
     for (int i = 2; i <= lines; ++i) text += ";\r\n";
     rig.Put("TEST.IGM", text);
     if (lines == 32766) {
-      ASSERT_TRUE(rig.Run());
+      ASSERT_TRUE(rig.RunScript());
       EXPECT_EQ(rig.serial.sent, std::string(kCompleted));
     } else {
-      EXPECT_THROW(rig.Run(), Fault);
+      EXPECT_THROW(rig.RunScript(), Fault);
     }
   }
 }
@@ -195,7 +195,7 @@ TEST(GoToLine, PositionsTheNextRead) {
     std::string next;  // "" when at the end
   };
   for (const Case& c : {Case{-1, 2, "L2"}, Case{2, 2, "L2"}, Case{4, 4, "L4"}, Case{99, 6, ""}}) {
-    ScriptRig rig;
+    Rig rig;
     rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
     rig.session.runner.currentScript = "TEST.IGM";
     GoToLine(rig.session, c.target);
@@ -205,16 +205,16 @@ TEST(GoToLine, PositionsTheNextRead) {
 }
 
 TEST(GoToLine, ReopenFailureIsAFault) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.currentScript = "GONE.IGM";
   EXPECT_THROW(GoToLine(rig.session, 2), Fault);
 }
 
 TEST(CanOpenFile, AnswersWithoutReporting) {
-  ScriptRig rig;
+  Rig rig;
   rig.Put("THERE.IGM", "x");
-  EXPECT_TRUE(CanOpenFile(rig.session, std::string(testkit::kHome) + "there.igm"));
-  EXPECT_FALSE(CanOpenFile(rig.session, std::string(testkit::kHome) + "GONE.IGM"));
+  EXPECT_TRUE(CanOpenFile(rig.session, std::string(support::kHome) + "there.igm"));
+  EXPECT_FALSE(CanOpenFile(rig.session, std::string(support::kHome) + "GONE.IGM"));
   EXPECT_TRUE(rig.serial.sent.empty());
 }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "script/testkit.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using testkit::ScriptRig;
+using support::Rig;
 
 TEST(ScriptErrorLines, EveryCodeInUseHasItsLines) {
   for (int16_t code = -1; code <= 30; ++code) {
@@ -39,7 +39,7 @@ TEST(ScriptErrorLines, SharedAndExactTexts) {
 }
 
 TEST(ReportScriptError, LayoutAfterWhateverIsOnScreen) {
-  ScriptRig rig;
+  Rig rig;
   rig.keyboard.Type("x\r");
   ASSERT_TRUE(rig.RunLines({"Before the error", "  /RETURN now"}));
   const std::vector<std::string> expected = {
@@ -58,7 +58,7 @@ TEST(ReportScriptError, LayoutAfterWhateverIsOnScreen) {
 }
 
 TEST(ReportScriptError, UnknownCodeStillReportsAndEnds) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.runner.currentScript = "ODD.IGM";
   rig.session.runner.lineCounter = 5;
   rig.session.runner.currentLine = "/ODD";

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "script/familykit.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Hand;
 using familykit::Reported;
-using testkit::ScriptRig;
+using support::Rig;
 
 struct StringCase {
   const char* line;
@@ -20,7 +20,7 @@ struct StringCase {
 };
 
 void ExpectString1(const StringCase& c) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.vars.strings[1] = c.before;
   ASSERT_FALSE(Hand(rig, StringCommand, c.line)) << c.line;
   EXPECT_EQ(rig.session.vars.strings[1], c.after) << c.line;
@@ -39,7 +39,7 @@ TEST(StringSet, TextFromPositionTenInTheLinesOwnCase) {
 }
 
 TEST(StringCopy, CopiesBetweenVariables) {
-  ScriptRig rig;
+  Rig rig;
   rig.session.vars.strings[1] = "source";
   ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1TO3"));
   EXPECT_EQ(rig.session.vars.strings[3], "source");
@@ -83,7 +83,7 @@ TEST(StringCommands, ScriptErrorsChangeNothing) {
       {"/MID3 4", 22},    {"/MID0,4", 23},    {"/MID3,30", 23},  {"/MID3,0", 23},
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.strings[1] = "ABCDEFGH";
     EXPECT_TRUE(Hand(rig, StringCommand, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
@@ -118,7 +118,7 @@ TEST(StringTests, FailedTestSetsEndWordAndDigit) {
       {"/SAMETO3=STRING4", "", ""},                 // STRING4 is "AB"
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.strings[1] = c.string1;
     rig.session.vars.strings[3] = "abx";
     rig.session.vars.strings[4] = "AB";

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "fault/fault.h"
-#include "script/familykit.h"
 #include "script/numeric.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
 using familykit::Hand;
 using familykit::Reported;
-using testkit::ScriptRig;
+using support::Rig;
 
 struct ValCase {
   std::vector<std::string> lines;
@@ -42,7 +42,7 @@ TEST(Val, ArithmeticAndOperands) {
       {{"/VAL1=9", "/VALUE", "/VAL1+", "/VAL1="}, {{1, 9}}},  // shorter than 7: ignored
   };
   for (const ValCase& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, VariableCommand, line)) << line;
     for (const auto& [n, value] : c.expected) {
       EXPECT_EQ(rig.session.vars.val[static_cast<size_t>(n)], value) << c.lines.back();
@@ -56,7 +56,7 @@ TEST(Val, ConvertReadsAStringVariable) {
     int32_t value;
   } cases[] = {{"12abc", 12}, {"", 0}, {"  -3.5", -4}, {"x12", 0}};
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.strings[2] = c.text;
     ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1=CONVERT2"));
     EXPECT_EQ(rig.session.vars.val[1], c.value) << c.text;
@@ -73,7 +73,7 @@ TEST(Val, ScriptErrorsAssignNothing) {
       {"/VAL1%5", 11},    {"/VAL1 5", 11},
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.val[1] = 42;
     EXPECT_TRUE(Hand(rig, VariableCommand, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
@@ -91,7 +91,7 @@ TEST(Val, DivisionByZeroAndOverflowAreFaults) {
       {"/VAL1=-2147483648", "/VAL1-1"}, {"/VAL1=3", "/VAL1=CONVERT1"},  // STRING1 holds 1E300
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.strings[1] = "1E300";
     ASSERT_FALSE(Hand(rig, VariableCommand, c.setup));
     const int32_t before = rig.session.vars.val[1];
@@ -101,7 +101,7 @@ TEST(Val, DivisionByZeroAndOverflowAreFaults) {
 }
 
 TEST(Val, RepeatedMultiplyOverflows) {
-  ScriptRig rig;
+  Rig rig;
   ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1=1"));
   ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1*99999"));
   EXPECT_EQ(rig.session.vars.val[1], 99999);
@@ -131,7 +131,7 @@ TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
       {"/IFVAL1=", ""},  // shorter than 9: ignored, no block
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.vars.val[1] = 10;
     rig.session.vars.val[2] = 3;
     rig.session.vars.strings[1] = "10";
@@ -147,7 +147,7 @@ TEST(IfVal, ScriptErrors) {
   } cases[] = {{"/IFVAL1=>10", 12}, {"/IFVAL1==3", 12}, {"/IFVAL1>>3", 12},
                {"/IFVAL1!3", 12},   {"/IFVAL0=3", 10},  {"/IFVAL1=VAL0", 10}};
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     EXPECT_TRUE(Hand(rig, VariableCommand, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
@@ -165,7 +165,7 @@ TEST(Rand, ValueLiesInItsRange) {
       {"/RAND:12345", 1, 1234},  // positions 7 to 10 only
   };
   for (const auto& c : cases) {
-    ScriptRig rig;
+    Rig rig;
     rig.session.random.Seed(-31337.5);
     int32_t least = INT32_MAX, most = INT32_MIN;
     for (int i = 0; i < 20000; ++i) {

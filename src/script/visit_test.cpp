@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "harness/visitharness.h"
 #include "hostdata/playerrecord.h"
+#include "support/rig.h"
 
 namespace quarn::script {
 namespace {
 
-using harness::VisitHarness;
+using support::InstallationFolder;
+using support::Rig;
 
 // Absolute offsets in the caller's PLAYERS.DAT record.
 constexpr size_t kTripsAt = hostdata::kExtension.offset + hostdata::kTripsUsedAt;
@@ -23,31 +24,31 @@ size_t Count(const std::string& text, std::string_view piece) {
 }
 
 TEST(Visit, LordFloorRunsToItsEnd) {
-  VisitHarness h;
-  h.MakeRemote();
+  Rig h(support::kOnDisk);
+  h.folder->MakeRemote();
   h.keyboard.Type("2\r");
-  ASSERT_TRUE(h.Run());
+  ASSERT_TRUE(h.RunVisit().sessionEnded);
   const std::string screen = h.ScreenText();
   EXPECT_NE(screen.find("Inside the Lord IGM."), std::string::npos) << screen;
   EXPECT_NE(screen.find("--- Script completed."), std::string::npos) << screen;
-  EXPECT_NE(h.Sent().find("Inside the Lord IGM."), std::string::npos);
-  const std::string record = h.CallerRecord();
+  EXPECT_NE(h.serial.sent.find("Inside the Lord IGM."), std::string::npos);
+  const std::string record = h.folder->CallerRecord();
   EXPECT_EQ(record.substr(kTripsAt, 2), "2 ");
   EXPECT_EQ(record[kMarkerAt], ' ');
 }
 
 TEST(Visit, ElevatorAgainAfterQuestionMarkAndScreens) {
-  VisitHarness h;
-  h.MakeRemote();
+  Rig h(support::kOnDisk);
+  h.folder->MakeRemote();
   h.keyboard.Type("?\rI\r\r\r\rX\r\r");
-  ASSERT_TRUE(h.Run());
-  const std::string& sent = h.Sent();
+  ASSERT_TRUE(h.RunVisit().sessionEnded);
+  const std::string& sent = h.serial.sent;
   EXPECT_EQ(Count(sent, "Welcome to the test elevator."), 3u);
   for (const char* n : {"1", "2", "4"}) {
     EXPECT_EQ(Count(sent, std::string("Information screen ") + n), 1u) << n;
   }
   EXPECT_EQ(Count(sent, "You decide to return to the elevator..."), 1u);
-  EXPECT_EQ(h.CallerRecord().substr(kTripsAt, 2), "1 ");
+  EXPECT_EQ(h.folder->CallerRecord().substr(kTripsAt, 2), "1 ");
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 
 #include "door/statusline.h"
 #include "fault/reports.h"
-#include "harness/visitharness.h"
 #include "session/text.h"
+#include "support/rig.h"
 
 namespace quarn::fault {
 namespace {
 
-using harness::VisitHarness;
+using support::InstallationFolder;
+using support::Rig;
 
 enum class RecordAfter { kUntouched, kSavedAndCleared };
 
@@ -24,7 +25,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 // Consecutive rows show the lines; the first may follow earlier text on its row,
 // since a report starts wherever the cursor stood.
-bool ShowsLines(const VisitHarness& h, const std::vector<std::string>& lines) {
+bool ShowsLines(const Rig& h, const std::vector<std::string>& lines) {
   for (int row = 1; row + static_cast<int>(lines.size()) - 1 <= 25; ++row) {
     bool all = EndsWith(h.Row(row), lines[0]);
     for (size_t i = 1; i < lines.size() && all; ++i) {
@@ -41,7 +42,7 @@ std::string WithoutTheCallerTilde() {
 
 struct FailureCase {
   const char* name;
-  std::function<void(VisitHarness&)> arrange;
+  std::function<void(Rig&)> arrange;
   std::vector<std::string> report;  // consecutive rows; empty: no report at all
   bool sessionEnded;
   RecordAfter record;
@@ -53,84 +54,85 @@ const std::vector<std::string> kHostTablesReport = {"Error Encountered:",
 
 std::vector<FailureCase> FailureCases() {
   return {
-      {"node configuration missing", [](VisitHarness& h) { h.Remove("node/ZORVANE.CFG"); },
+      {"node configuration missing", [](Rig& h) { h.folder->Remove("node/ZORVANE.CFG"); },
        kHostTablesReport, false, RecordAfter::kUntouched},
-      {"Stuff.Dat missing", [](VisitHarness& h) { h.Remove("data/Stuff.Dat"); }, kHostTablesReport,
+      {"Stuff.Dat missing", [](Rig& h) { h.folder->Remove("data/Stuff.Dat"); }, kHostTablesReport,
        false, RecordAfter::kUntouched},
       {"Stuff.Dat one item short",
-       [](VisitHarness& h) { h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169)); },
+       [](Rig& h) { h.folder->Write("data/Stuff.Dat", InstallationFolder::BuildStuffDat(169)); },
        kHostTablesReport, false, RecordAfter::kUntouched},
       {"Stuff.Dat one item short, blank lines after",
-       [](VisitHarness& h) {
-         h.Write("data/Stuff.Dat", VisitHarness::BuildStuffDat(169) + "\r\n  \r\n");
+       [](Rig& h) {
+         h.folder->Write("data/Stuff.Dat", InstallationFolder::BuildStuffDat(169) + "\r\n  \r\n");
        },
        kHostTablesReport, false, RecordAfter::kUntouched},
       {"modem file missing",
-       [](VisitHarness& h) { h.Remove("node/MODEM.CFG"); },
+       [](Rig& h) { h.folder->Remove("node/MODEM.CFG"); },
        {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"},
        true,
        RecordAfter::kUntouched},
       {"node 2 without its files",
-       [](VisitHarness&) {},
+       [](Rig&) {},
        {"Error Encountered:", "Possible: ModCFG1: [MODEM.2]"},
        true,
        RecordAfter::kUntouched,
        "N2"},
       {"time-left file missing",
-       [](VisitHarness& h) { h.Remove("node/TimeLeft.0"); },
+       [](Rig& h) { h.folder->Remove("node/TimeLeft.0"); },
        {"Error Encountered:", "Possible: Gosub LoadTime"},
        true,
        RecordAfter::kUntouched},
       {"NAMELIST.DAT missing",
-       [](VisitHarness& h) { h.Remove("data/NAMELIST.DAT"); },
+       [](Rig& h) { h.folder->Remove("data/NAMELIST.DAT"); },
        {"No Name Found", "Possible: Unknown."},
        true,
        RecordAfter::kUntouched},
       {"NAMELIST.DAT line without ~ above the caller",
-       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", WithoutTheCallerTilde()); },
+       [](Rig& h) { h.folder->Write("data/NAMELIST.DAT", WithoutTheCallerTilde()); },
        {"No Name Found", "Possible: Unknown."},
        true,
        RecordAfter::kUntouched},
       {"board name not in NAMELIST.DAT",
-       [](VisitHarness& h) { h.Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n"); },
+       [](Rig& h) { h.folder->Write("data/NAMELIST.DAT", "Alice Board~Alice\r\n"); },
        {},
        true,
        RecordAfter::kUntouched},
       {"end-of-records byte before the caller",
-       [](VisitHarness& h) {
+       [](Rig& h) {
          std::string zero(240, '\0');
-         h.Write("data/PLAYERS.DAT",
-                 VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(1)) + zero +
-                     VisitHarness::BuildPlayerRecord(VisitHarness::DefaultPlayer(2)));
+         h.folder->Write(
+             "data/PLAYERS.DAT",
+             InstallationFolder::BuildPlayerRecord(InstallationFolder::DefaultPlayer(1)) + zero +
+                 InstallationFolder::BuildPlayerRecord(InstallationFolder::DefaultPlayer(2)));
        },
        {},
        true,
        RecordAfter::kUntouched},
       {"IGMLIST.DAT missing",
-       [](VisitHarness& h) { h.Remove("home/IGMLIST.DAT"); },
+       [](Rig& h) { h.folder->Remove("home/IGMLIST.DAT"); },
        {"Error Encountered:", "Possible: Begin/2"},
        true,
        RecordAfter::kSavedAndCleared},
       {"default settings cannot be written",
-       [](VisitHarness& h) {
-         h.Remove("home/QuarnIgm.Cfg");
-         h.files.FailWrites("QuarnIGM.Cfg");
+       [](Rig& h) {
+         h.folder->Remove("home/QuarnIgm.Cfg");
+         h.folder->files.FailWrites("QuarnIGM.Cfg");
        },
        {"Error Encountered:", "Possible: Begin/2"},
        true,
        RecordAfter::kSavedAndCleared},
       // Script errors report to the caller and wait for Enter instead of pausing.
       {"igmlist.txt missing",
-       [](VisitHarness& h) {
-         h.Remove("home/igmlist.txt");
+       [](Rig& h) {
+         h.folder->Remove("home/igmlist.txt");
          h.keyboard.Type("\r");
        },
        {"IGM SCRIPT FILE COULD NOT BE OPENED"},
        true,
        RecordAfter::kSavedAndCleared},
       {"igmlist.txt with a LORD header",
-       [](VisitHarness& h) {
-         h.Write("home/igmlist.txt", "LORD IGM SCRIPT: ELEVATOR\r\ntext\r\n");
+       [](Rig& h) {
+         h.folder->Write("home/igmlist.txt", "LORD IGM SCRIPT: ELEVATOR\r\ntext\r\n");
          h.keyboard.Type("\r");
        },
        {"ATTEMPTED TO OPEN AN INVALID OR NON-REFERENCING SCRIPT FILE"},
@@ -143,15 +145,17 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
   for (const FailureCase& c : FailureCases()) {
     for (const bool remote : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (remote ? ", remote caller" : ", local caller"));
-      VisitHarness h;
-      if (remote) h.MakeRemote();
+      Rig h(support::kOnDisk);
+      if (remote) h.folder->MakeRemote();
       c.arrange(h);
-      const std::string players = h.Read("data/PLAYERS.DAT");
-      const std::string callerBefore = h.CallerRecord();
+      const std::string players = h.folder->Read("data/PLAYERS.DAT");
+      const std::string callerBefore = h.folder->CallerRecord();
 
       const bool ended =
-          c.commandLine ? h.Run(std::string(c.commandLine) + " " + h.DefaultCommandLine().substr(3))
-                        : h.Run();
+          c.commandLine
+              ? h.RunVisit(std::string(c.commandLine) + " " + h.folder->CommandLine().substr(3))
+                    .sessionEnded
+              : h.RunVisit().sessionEnded;
 
       EXPECT_EQ(ended, c.sessionEnded);
       if (c.report.empty()) {
@@ -165,15 +169,15 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
       EXPECT_GE(h.clock.waited, faultReport ? 2.0 : 0.0);
       EXPECT_LT(h.clock.waited, faultReport ? 2.5 : 0.5);
       // Fault reports are for the sysop: the caller's channel carries none of them.
-      EXPECT_EQ(h.Sent().find("Possible:"), std::string::npos);
-      EXPECT_EQ(h.Sent().find("No Name Found"), std::string::npos);
+      EXPECT_EQ(h.serial.sent.find("Possible:"), std::string::npos);
+      EXPECT_EQ(h.serial.sent.find("No Name Found"), std::string::npos);
       if (remote && h.serial.opened) {
         EXPECT_TRUE(h.serial.closed);
       }
       if (c.record == RecordAfter::kUntouched) {
-        EXPECT_EQ(h.Read("data/PLAYERS.DAT"), players);
+        EXPECT_EQ(h.folder->Read("data/PLAYERS.DAT"), players);
       } else {
-        const std::string record = h.CallerRecord();
+        const std::string record = h.folder->CallerRecord();
         EXPECT_EQ(record[48], ' ');           // marker cleared
         EXPECT_EQ(record.substr(238), "  ");  // and the record really rewritten
         EXPECT_EQ(record.substr(110, 128), callerBefore.substr(110, 128));
@@ -183,58 +187,58 @@ TEST(StartupFailure, EachEndsAsItsHandlerSays) {
 }
 
 TEST(StartupFailure, TheHostTablesReportStandsAloneOnAClearedScreen) {
-  VisitHarness h;
-  h.Remove("data/Stuff.Dat");
-  EXPECT_FALSE(h.Run());
+  Rig h(support::kOnDisk);
+  h.folder->Remove("data/Stuff.Dat");
+  EXPECT_FALSE(h.RunVisit().sessionEnded);
   EXPECT_EQ(h.Row(1), "Error Encountered:");
   EXPECT_EQ(h.Row(2), "Possible: STUFF.DAT is i/c.");
   for (int row = 3; row <= 25; ++row) EXPECT_EQ(h.Row(row), "") << row;
 }
 
 TEST(StartupFailure, AMissingNodeConfigurationIsLeftBehindEmpty) {
-  VisitHarness h;
-  h.Remove("node/ZORVANE.CFG");
-  EXPECT_FALSE(h.Run());
-  EXPECT_TRUE(h.Exists("node/ZORVANE.CFG"));
-  EXPECT_EQ(h.Read("node/ZORVANE.CFG"), "");
+  Rig h(support::kOnDisk);
+  h.folder->Remove("node/ZORVANE.CFG");
+  EXPECT_FALSE(h.RunVisit().sessionEnded);
+  EXPECT_TRUE(h.folder->Exists("node/ZORVANE.CFG"));
+  EXPECT_EQ(h.folder->Read("node/ZORVANE.CFG"), "");
 }
 
 TEST(StartupFailure, ALineWithoutTildeBelowTheCallerIsNeverRead) {
-  VisitHarness h;
-  h.Write("data/NAMELIST.DAT", "John Caller~Johnny\r\nno tilde here\r\n");
+  Rig h(support::kOnDisk);
+  h.folder->Write("data/NAMELIST.DAT", "John Caller~Johnny\r\nno tilde here\r\n");
   h.keyboard.Type("X\r\r");
-  EXPECT_TRUE(h.Run());
+  EXPECT_TRUE(h.RunVisit().sessionEnded);
   EXPECT_EQ(h.ScreenText().find("No Name Found"), std::string::npos);
-  EXPECT_EQ(h.session().player.playerName, "Johnny");
+  EXPECT_EQ(h.session.player.playerName, "Johnny");
 }
 
 TEST(FaultReport, AFaultDuringTheFinalSaveEndsInTheLastResortReport) {
-  VisitHarness h;
-  h.files.FailWrites("PLAYERS.DAT", 1);  // the in-program mark is the one save that works
+  Rig h(support::kOnDisk);
+  h.folder->files.FailWrites("PLAYERS.DAT", 1);  // the in-program mark is the one save that works
   h.keyboard.Type("X\r\r");
 
-  EXPECT_FALSE(h.Run());
+  EXPECT_FALSE(h.RunVisit().sessionEnded);
 
   EXPECT_TRUE(
       ShowsLines(h, {"Error Encountered:", "Possible: Begin/2", "Sysop: Fatal Error encountered!"}))
       << h.ScreenText();
-  EXPECT_EQ(h.CallerRecord()[48], '+');  // the marker stays set
+  EXPECT_EQ(h.folder->CallerRecord()[48], '+');  // the marker stays set
   EXPECT_GE(h.clock.waited, 5.0);        // two seconds, then three more
   EXPECT_LT(h.clock.waited, 5.5);
 }
 
 TEST(FaultReport, AFaultInsideAnIgmNamesTheLastStepAndSavesTheRecord) {
-  VisitHarness h;
-  h.Write("home/TESTIGM1.IGM",
-          "ZORVANE IGM SCRIPT: TEST\r\n`4Red alert\r\n/NEWS:`2Something happened\r\n");
-  h.files.FailWrites("NEWS.TXT");
+  Rig h(support::kOnDisk);
+  h.folder->Write("home/TESTIGM1.IGM",
+                  "ZORVANE IGM SCRIPT: TEST\r\n`4Red alert\r\n/NEWS:`2Something happened\r\n");
+  h.folder->files.FailWrites("NEWS.TXT");
   h.keyboard.Type("1\r");
 
-  EXPECT_TRUE(h.Run());
+  EXPECT_TRUE(h.RunVisit().sessionEnded);
 
   EXPECT_TRUE(ShowsLines(h, {"Error Encountered:", "Possible: Finished Init of In$"}))
       << h.ScreenText();
-  const std::string record = h.CallerRecord();
+  const std::string record = h.folder->CallerRecord();
   EXPECT_EQ(record[48], ' ');
   EXPECT_EQ(record.substr(110 + 99, 2), "2 ");  // the trip was counted
   // The report is plain console output in the colours the script left.
@@ -245,9 +249,9 @@ TEST(FaultReport, AFaultInsideAnIgmNamesTheLastStepAndSavesTheRecord) {
   ASSERT_LE(report, 25);
   const int reportCol =
       static_cast<int>(h.Row(report).size() - std::string("Error Encountered:").size()) + 1;
-  EXPECT_EQ(h.Screen().At(report, reportCol).fg, h.Screen().At(alert, 1).fg);
-  EXPECT_NE(h.Screen().At(report, reportCol).fg, 7);
-  EXPECT_EQ(h.Sent().find("Error Encountered:"), std::string::npos);
+  EXPECT_EQ(h.screen().At(report, reportCol).fg, h.screen().At(alert, 1).fg);
+  EXPECT_NE(h.screen().At(report, reportCol).fg, 7);
+  EXPECT_EQ(h.serial.sent.find("Error Encountered:"), std::string::npos);
 }
 
 // Pause, on a session wired to the doubles but not started.
@@ -258,8 +262,8 @@ class PauseTest : public ::testing::Test {
     door::ArmClock(session());
     door::ReleaseClock(session());
   }
-  DoorSession& session() { return h.session(); }
-  VisitHarness h;
+  DoorSession& session() { return h.session; }
+  Rig h{support::kOnDisk};
 };
 
 TEST_F(PauseTest, WaitsTheSecondsAndKeepsTheClockTicking) {

@@ -5,26 +5,27 @@
 #include <string>
 
 #include "fault/fault.h"
-#include "harness/visitharness.h"
+#include "support/rig.h"
 
 namespace quarn::startup {
 namespace {
 
-using harness::VisitHarness;
+using support::InstallationFolder;
+using support::Rig;
 
 class HostTablesTest : public ::testing::Test {
  protected:
-  HostTablesTest() { h.session().host.dataDirectory = h.Path("data").string() + "/"; }
+  HostTablesTest() { h.session.host.dataDirectory = h.folder->Path("data").string() + "/"; }
   HostTables Read(const std::string& stuff) {
-    h.Write("data/Stuff.Dat", stuff);
-    ReadHostTables(h.session());
-    return h.session().tables;
+    h.folder->Write("data/Stuff.Dat", stuff);
+    ReadHostTables(h.session);
+    return h.session.tables;
   }
-  VisitHarness h;
+  Rig h{support::kOnDisk};
 };
 
 TEST_F(HostTablesTest, ReadsTheFourteenTablesInFileOrder) {
-  const HostTables t = Read(VisitHarness::BuildStuffDat());
+  const HostTables t = Read(InstallationFolder::BuildStuffDat());
   EXPECT_EQ(t.names[1][0], "T1N0");
   EXPECT_EQ(t.names[1][2], "Sir, the Bold");  // a quoted comma stays in its item
   EXPECT_EQ(t.names[1][3], "T1N3");
@@ -41,7 +42,7 @@ TEST_F(HostTablesTest, ReadsTheFourteenTablesInFileOrder) {
 }
 
 TEST_F(HostTablesTest, LineBreaksBetweenItemsDoNotMatter) {
-  const std::string lines = VisitHarness::BuildStuffDat();
+  const std::string lines = InstallationFolder::BuildStuffDat();
   std::string oneLine;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == '\r') continue;
@@ -64,12 +65,12 @@ TEST_F(HostTablesTest, LineBreaksBetweenItemsDoNotMatter) {
 }
 
 TEST_F(HostTablesTest, ItemsPastTheLastAreNotRead) {
-  const HostTables t = Read(VisitHarness::BuildStuffDat() + "extra,items,9x\r\n");
+  const HostTables t = Read(InstallationFolder::BuildStuffDat() + "extra,items,9x\r\n");
   EXPECT_EQ(t.table14[11], "T14N11");
 }
 
 TEST_F(HostTablesTest, AShortOrGarbledFileIsAFaultAndKeepsNothing) {
-  const std::string good = VisitHarness::BuildStuffDat();
+  const std::string good = InstallationFolder::BuildStuffDat();
   const std::string table5 = "5001,5002";
   struct Case {
     const char* name;
@@ -80,7 +81,7 @@ TEST_F(HostTablesTest, AShortOrGarbledFileIsAFaultAndKeepsNothing) {
     return s.replace(s.find(table5), table5.size(), replacement);
   };
   const Case cases[] = {
-      {"169 items", VisitHarness::BuildStuffDat(169)},
+      {"169 items", InstallationFolder::BuildStuffDat(169)},
       {"no items", ""},
       {"letters in a number", with("50x1,5002")},
       {"a number with a point", with("5001.5,5002")},
@@ -89,17 +90,17 @@ TEST_F(HostTablesTest, AShortOrGarbledFileIsAFaultAndKeepsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.session().tables.numbers[6][12] = -7;
-    h.Write("data/Stuff.Dat", c.stuff);
-    EXPECT_THROW(ReadHostTables(h.session()), Fault);
-    EXPECT_EQ(h.session().tables.numbers[6][12], -7);
+    h.session.tables.numbers[6][12] = -7;
+    h.folder->Write("data/Stuff.Dat", c.stuff);
+    EXPECT_THROW(ReadHostTables(h.session), Fault);
+    EXPECT_EQ(h.session.tables.numbers[6][12], -7);
   }
-  h.Remove("data/Stuff.Dat");
-  EXPECT_THROW(ReadHostTables(h.session()), Fault);
+  h.folder->Remove("data/Stuff.Dat");
+  EXPECT_THROW(ReadHostTables(h.session), Fault);
 }
 
 TEST_F(HostTablesTest, NumbersSpanTheSigned32BitRange) {
-  std::string stuff = VisitHarness::BuildStuffDat();
+  std::string stuff = InstallationFolder::BuildStuffDat();
   stuff.replace(stuff.find("5001,5002"), 9, "-2147483648,2147483647");
   const HostTables t = Read(stuff);
   EXPECT_EQ(t.numbers[5][1], -2147483648LL);

@@ -7,27 +7,28 @@
 #include <string>
 
 #include "fault/fault.h"
-#include "harness/visitharness.h"
 #include "session/text.h"
+#include "support/rig.h"
 
 namespace quarn::startup {
 namespace {
 
-using harness::VisitHarness;
+using support::InstallationFolder;
+using support::Rig;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  SettingsTest() { session().homeDirectory = h.Path("home").string() + "/"; }
-  DoorSession& session() { return h.session(); }
+  SettingsTest() { session().homeDirectory = h.folder->Path("home").string() + "/"; }
+  DoorSession& session() { return h.session; }
   // How many files of the home folder answer to the name, in any case.
   int Spellings(const std::string& name) {
     int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(h.Path("home"))) {
+    for (const auto& entry : std::filesystem::directory_iterator(h.folder->Path("home"))) {
       found += UpperAscii(entry.path().filename().string()) == UpperAscii(name);
     }
     return found;
   }
-  VisitHarness h;
+  Rig h{support::kOnDisk};
 };
 
 TEST_F(SettingsTest, ReadsLineThreeOrWritesTheDefaults) {
@@ -54,10 +55,10 @@ TEST_F(SettingsTest, ReadsLineThreeOrWritesTheDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.spelling ? c.spelling : "(missing)") + ": " + c.file);
     for (const char* spelling : {"QuarnIgm.Cfg", "quarnigm.cfg", "QUARNIGM.CFG", "QuarnIGM.Cfg"}) {
-      h.Remove(std::string("home/") + spelling);
+      h.folder->Remove(std::string("home/") + spelling);
     }
     const std::string path = std::string("home/") + (c.spelling ? c.spelling : "QuarnIGM.Cfg");
-    if (c.spelling) h.Write(path, c.file);
+    if (c.spelling) h.folder->Write(path, c.file);
     session().settings = Settings{};
     session().settings.tripsPerDay = -1;
 
@@ -67,7 +68,7 @@ TEST_F(SettingsTest, ReadsLineThreeOrWritesTheDefaults) {
     EXPECT_EQ(session().settings.tripsPerDayText, c.text);
     // A rewrite reuses the spelling it finds instead of adding a second file.
     EXPECT_EQ(Spellings("QuarnIgm.Cfg"), 1);
-    const std::string after = h.Read(path);
+    const std::string after = h.folder->Read(path);
     if (c.rewritten) {
       ASSERT_GE(after.size(), 5u);
       EXPECT_EQ(after.substr(after.size() - 5), "\r\n3\r\n");
@@ -79,7 +80,7 @@ TEST_F(SettingsTest, ReadsLineThreeOrWritesTheDefaults) {
 }
 
 TEST_F(SettingsTest, ARewrittenFileReadsBackAsTheDefault) {
-  h.Write("home/QuarnIgm.Cfg", "only one line\r\n");
+  h.folder->Write("home/QuarnIgm.Cfg", "only one line\r\n");
   ReadSettings(session());
   session().settings.tripsPerDay = -1;
   ReadSettings(session());
@@ -90,7 +91,7 @@ TEST_F(SettingsTest, ARewrittenFileReadsBackAsTheDefault) {
 TEST_F(SettingsTest, TheIgmListKeepsFifteenPaddedCharactersOfUpToFourHundredLines) {
   std::string list = "BRWAVES\r\n\r\nA_VERY_LONG_CONTROL_NAME.ZOR\r\nmy1igm.lor\r\n";
   for (int i = 5; i <= 401; ++i) list += "IGM" + std::to_string(i) + "\r\n";
-  h.Write("home/IGMLIST.DAT", list);
+  h.folder->Write("home/IGMLIST.DAT", list);
 
   ReadIgmList(session());
 
@@ -104,11 +105,11 @@ TEST_F(SettingsTest, TheIgmListKeepsFifteenPaddedCharactersOfUpToFourHundredLine
 }
 
 TEST_F(SettingsTest, AnEmptyIgmListHasNoFloorsAndAMissingOneIsAFault) {
-  h.Write("home/IGMLIST.DAT", "");
+  h.folder->Write("home/IGMLIST.DAT", "");
   ReadIgmList(session());
   EXPECT_TRUE(session().settings.installedIgmList.empty());
 
-  h.Remove("home/IGMLIST.DAT");
+  h.folder->Remove("home/IGMLIST.DAT");
   EXPECT_THROW(ReadIgmList(session()), Fault);
 }
 

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "harness/visitharness.h"
+#include "support/rig.h"
 
 namespace quarn::startup {
 namespace {
 
-using harness::PlayerFields;
-using harness::VisitHarness;
+using support::InstallationFolder;
+using support::PlayerFields;
+using support::Rig;
 
 TEST(CommandLine, FindsNodeAndHomeInTheUpperCasedLine) {
   struct Case {
@@ -44,7 +45,7 @@ TEST(CommandLine, FindsNodeAndHomeInTheUpperCasedLine) {
   }
 }
 
-bool ScreenBlank(const VisitHarness& h) {
+bool ScreenBlank(const Rig& h) {
   for (int row = 1; row <= 25; ++row) {
     if (!h.Row(row).empty()) return false;
   }
@@ -54,58 +55,59 @@ bool ScreenBlank(const VisitHarness& h) {
 TEST(StartupVisit, WithoutANodeShowsTheNoteAndTouchesNothing) {
   for (const std::string commandLine : {"", "#/srv/bbs/", "  #c:\\doors"}) {
     SCOPED_TRACE(commandLine);
-    VisitHarness h;
-    h.Remove("node/ZORVANE.CFG");
-    const std::string players = h.Read("data/PLAYERS.DAT");
-    EXPECT_FALSE(h.Run(commandLine));
+    Rig h(support::kOnDisk);
+    h.folder->Remove("node/ZORVANE.CFG");
+    const std::string players = h.folder->Read("data/PLAYERS.DAT");
+    EXPECT_FALSE(h.RunVisit(commandLine).sessionEnded);
     EXPECT_EQ(h.Row(1), "Note: You must now pass a node number to Zorvane, in the");
     EXPECT_EQ(h.Row(2), "      form Nx.  such as ZORVANE N0 (for a single-node bbs) or");
     EXPECT_EQ(h.Row(3), "      ZORVANE N1, ZORVANE N2, ZORVANE N3, ZORVANE N18 and");
     EXPECT_EQ(h.Row(4), "      so on.  Read the .docs for info on setting this up.");
-    EXPECT_EQ(h.Screen().At(1, 1).fg, 15);
-    EXPECT_EQ(h.Screen().At(4, 7).fg, 15);
+    EXPECT_EQ(h.screen().At(1, 1).fg, 15);
+    EXPECT_EQ(h.screen().At(4, 7).fg, 15);
     // Four lines, then two empty ones: the cursor waits on row 7.
-    EXPECT_EQ(h.Screen().CursorRow(), 7);
-    EXPECT_FALSE(h.Exists("node/ZORVANE.CFG"));
-    EXPECT_EQ(h.Read("data/PLAYERS.DAT"), players);
-    EXPECT_TRUE(h.Sent().empty());
+    EXPECT_EQ(h.screen().CursorRow(), 7);
+    EXPECT_FALSE(h.folder->Exists("node/ZORVANE.CFG"));
+    EXPECT_EQ(h.folder->Read("data/PLAYERS.DAT"), players);
+    EXPECT_TRUE(h.serial.sent.empty());
   }
 }
 
 TEST(StartupVisit, WithoutAHomeDirectoryEndsSilentlyBeforeReadingAnything) {
-  VisitHarness h;
-  h.MakeRemote();
-  h.Remove("node/ZORVANE.CFG");
-  const std::string players = h.Read("data/PLAYERS.DAT");
-  EXPECT_FALSE(h.Run("N0"));
+  Rig h(support::kOnDisk);
+  h.folder->MakeRemote();
+  h.folder->Remove("node/ZORVANE.CFG");
+  const std::string players = h.folder->Read("data/PLAYERS.DAT");
+  EXPECT_FALSE(h.RunVisit("N0").sessionEnded);
   EXPECT_TRUE(ScreenBlank(h));
-  EXPECT_FALSE(h.Exists("node/ZORVANE.CFG"));  // the host config was never opened
+  EXPECT_FALSE(h.folder->Exists("node/ZORVANE.CFG"));  // the host config was never opened
   EXPECT_FALSE(h.serial.opened);
-  EXPECT_EQ(h.Read("data/PLAYERS.DAT"), players);
+  EXPECT_EQ(h.folder->Read("data/PLAYERS.DAT"), players);
 }
 
 // The caller leaves at the floor menu: X, then Enter at its one-key prompt.
 constexpr const char* kLeaveAtOnce = "X\r\r";
 
 TEST(StartupVisit, AWholeVisitSavesTheRecordWithOnlyTheDoorsColumnsChanged) {
-  VisitHarness h;
-  PlayerFields caller = VisitHarness::DefaultPlayer(2);
+  Rig h(support::kOnDisk);
+  PlayerFields caller = InstallationFolder::DefaultPlayer(2);
   caller.marker[19] = 'x';  // column 56 always comes back as "|"
-  h.WritePlayers({VisitHarness::DefaultPlayer(1), caller, VisitHarness::DefaultPlayer(3)});
-  const std::string before = h.Read("data/PLAYERS.DAT");
+  h.folder->WritePlayers(
+      {InstallationFolder::DefaultPlayer(1), caller, InstallationFolder::DefaultPlayer(3)});
+  const std::string before = h.folder->Read("data/PLAYERS.DAT");
   h.keyboard.Type(kLeaveAtOnce);
 
-  EXPECT_TRUE(h.Run());
+  EXPECT_TRUE(h.RunVisit().sessionEnded);
 
-  const std::string after = h.Read("data/PLAYERS.DAT");
+  const std::string after = h.folder->Read("data/PLAYERS.DAT");
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(h.PlayerRecordBytes(1), before.substr(0, 240));
-  EXPECT_EQ(h.PlayerRecordBytes(3), before.substr(480, 240));
+  EXPECT_EQ(h.folder->PlayerRecordBytes(1), before.substr(0, 240));
+  EXPECT_EQ(h.folder->PlayerRecordBytes(3), before.substr(480, 240));
 
   // The trip reward changes money or experience (table 10 or 11 at level 3);
   // everything else of the caller's record is as the host game wrote it, apart
   // from the marker column 56 and the last two columns.
-  const std::string record = h.CallerRecord();
+  const std::string record = h.folder->CallerRecord();
   const std::string original = before.substr(240, 240);
   const int money = std::stoi(record.substr(15, 8));
   const int experience = std::stoi(record.substr(66, 8));
@@ -123,7 +125,7 @@ TEST(StartupVisit, AWholeVisitSavesTheRecordWithOnlyTheDoorsColumnsChanged) {
   expected[55] = '|';
   expected.replace(238, 2, "  ");
   EXPECT_EQ(record, expected);
-  EXPECT_TRUE(h.Sent().empty());  // a local caller
+  EXPECT_TRUE(h.serial.sent.empty());  // a local caller
 }
 
 TEST(StartupVisit, TheDailyResetComparesOnlyTheDayOfTheMonth) {
@@ -142,15 +144,16 @@ TEST(StartupVisit, TheDailyResetComparesOnlyTheDayOfTheMonth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.storedDay) + " / " + c.today);
-    VisitHarness h;
-    PlayerFields caller = VisitHarness::DefaultPlayer(2);
+    Rig h(support::kOnDisk);
+    PlayerFields caller = InstallationFolder::DefaultPlayer(2);
     caller.extension = PlayerFields::Extension(c.trips, c.storedDay);
-    h.WritePlayers({VisitHarness::DefaultPlayer(1), caller, VisitHarness::DefaultPlayer(3)});
+    h.folder->WritePlayers(
+        {InstallationFolder::DefaultPlayer(1), caller, InstallationFolder::DefaultPlayer(3)});
     h.clock.SetDate(c.today);
     h.keyboard.Type(kLeaveAtOnce);
-    EXPECT_TRUE(h.Run());
-    EXPECT_EQ(h.session().player.tripsUsedToday, c.tripsUsed);
-    const std::string area = h.CallerRecord().substr(110, 128);
+    EXPECT_TRUE(h.RunVisit().sessionEnded);
+    EXPECT_EQ(h.session.player.tripsUsedToday, c.tripsUsed);
+    const std::string area = h.folder->CallerRecord().substr(110, 128);
     EXPECT_EQ(area.substr(99, 4), c.areaAfter);
     // The rest of the extension area is the host game's.
     EXPECT_EQ(area.substr(0, 99), caller.extension.substr(0, 99));
@@ -159,16 +162,17 @@ TEST(StartupVisit, TheDailyResetComparesOnlyTheDayOfTheMonth) {
 }
 
 TEST(StartupVisit, BringsTheCallerToTheElevatorWithTheVisitValuesSet) {
-  VisitHarness h;
-  PlayerFields caller = VisitHarness::DefaultPlayer(2);
+  Rig h(support::kOnDisk);
+  PlayerFields caller = InstallationFolder::DefaultPlayer(2);
   caller.level = "0";
-  h.WritePlayers({VisitHarness::DefaultPlayer(1), caller, VisitHarness::DefaultPlayer(3)});
-  h.Write("home/QuarnIgm.Cfg", "one\r\ntwo\r\n 5 trips\r\n");
+  h.folder->WritePlayers(
+      {InstallationFolder::DefaultPlayer(1), caller, InstallationFolder::DefaultPlayer(3)});
+  h.folder->Write("home/QuarnIgm.Cfg", "one\r\ntwo\r\n 5 trips\r\n");
   h.keyboard.Type(kLeaveAtOnce);
 
-  EXPECT_TRUE(h.Run());
+  EXPECT_TRUE(h.RunVisit().sessionEnded);
 
-  const DoorSession& s = h.session();
+  const DoorSession& s = h.session;
   EXPECT_EQ(s.stepName, "Begin/2");
   EXPECT_EQ(s.settings.tripsPerDay, 5);
   EXPECT_EQ(s.settings.tripsPerDayText, " 5 trips");
@@ -178,7 +182,7 @@ TEST(StartupVisit, BringsTheCallerToTheElevatorWithTheVisitValuesSet) {
   EXPECT_EQ(s.age, 21);
   EXPECT_EQ(s.engineLevel, 16);
   // A level below 1 is raised after the first save; the last save writes 1.
-  EXPECT_EQ(h.CallerRecord().substr(74, 2), "1 ");
+  EXPECT_EQ(h.folder->CallerRecord().substr(74, 2), "1 ");
   EXPECT_NE(h.ScreenText().find("Welcome to the test elevator."), std::string::npos);
   // The status line is on: the caller's two names on row 25.
   EXPECT_NE(h.Row(25).find("Johnny"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "harness/visitharness.h"
+#include "support/folder.h"
 
 #include <fstream>
 #include <random>
@@ -8,9 +8,8 @@
 #include "fault/fault.h"
 #include "hostdata/playerrecord.h"
 #include "session/text.h"
-#include "startup/startup.h"
 
-namespace quarn::harness {
+namespace quarn::support {
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,49 +100,33 @@ std::string PlayerFields::Extension(std::string_view trips, std::string_view day
   return area;
 }
 
-VisitHarness::VisitHarness() : root_(MakeTempRoot()), files((root_ / "node").string()) {
+InstallationFolder::InstallationFolder()
+    : root_(MakeTempRoot()), files((root_ / "node").string()) {
   for (const char* folder : {"node", "home", "data"}) fs::create_directory(root_ / folder);
   WriteFixture();
-  NewSession();
 }
 
-VisitHarness::~VisitHarness() {
-  session_.reset();  // closes an open script before its folder goes
+InstallationFolder::~InstallationFolder() {
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
 
-void VisitHarness::NewSession() {
-  console_ = std::make_unique<platform::Console>();
-  session_ = std::make_unique<DoorSession>();
-  session_->platform = {&files, console_.get(), &keyboard, &clock, &serial};
-}
-
-bool VisitHarness::Run(const std::string& commandLine) {
-  NewSession();
-  try {
-    startup::RunVisit(*session_, commandLine);
-  } catch (const SessionOver& over) {
-    return over.sessionEnded;
-  }
-}
-
-std::string VisitHarness::DefaultCommandLine() const {
+std::string InstallationFolder::CommandLine() const {
   return "N0 #" + (root_ / "home").string() + "/";
 }
 
-fs::path VisitHarness::Path(const std::string& relative) const { return root_ / relative; }
+fs::path InstallationFolder::Path(const std::string& relative) const { return root_ / relative; }
 
-void VisitHarness::Write(const std::string& relative, std::string_view bytes) {
+void InstallationFolder::Write(const std::string& relative, std::string_view bytes) {
   std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void VisitHarness::Remove(const std::string& relative) { fs::remove(Path(relative)); }
+void InstallationFolder::Remove(const std::string& relative) { fs::remove(Path(relative)); }
 
-bool VisitHarness::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+bool InstallationFolder::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
 
-std::string VisitHarness::Read(const std::string& relative) const {
+std::string InstallationFolder::Read(const std::string& relative) const {
   std::error_code error;
   const auto size = fs::file_size(Path(relative), error);
   if (error) return "";
@@ -154,16 +137,14 @@ std::string VisitHarness::Read(const std::string& relative) const {
   return bytes;
 }
 
-std::string VisitHarness::Row(int row) const { return TrimRight(Screen().RowText(row)); }
-
-std::string VisitHarness::PlayerRecordBytes(int n) const {
+std::string InstallationFolder::PlayerRecordBytes(int n) const {
   const std::string all = Read("data/PLAYERS.DAT");
   const size_t at = static_cast<size_t>(n - 1) * hostdata::kRecordLength;
   if (at >= all.size()) return "";
   return all.substr(at, hostdata::kRecordLength);
 }
 
-std::string VisitHarness::BuildPlayerRecord(const PlayerFields& f) {
+std::string InstallationFolder::BuildPlayerRecord(const PlayerFields& f) {
   using namespace hostdata;
   std::string record =
       PadRight(f.name, kName.width) + PadRight(f.money, kMoney.width) +
@@ -178,13 +159,13 @@ std::string VisitHarness::BuildPlayerRecord(const PlayerFields& f) {
   return record + PadRight(f.tail, kRecordLength - static_cast<int>(record.size()));
 }
 
-std::string VisitHarness::BuildHostConfig(const std::vector<std::string>& values) {
+std::string InstallationFolder::BuildHostConfig(const std::vector<std::string>& values) {
   std::string records;
   for (const std::string& value : values) records += PadRight(value, 80);
   return records;
 }
 
-std::string VisitHarness::BuildStuffDat(int items) {
+std::string InstallationFolder::BuildStuffDat(int items) {
   // Tables 1-4 one item per line, the number tables one table per line, table
   // 14 all on one line: the reader must not care where lines break.
   constexpr int kCounts[15] = {0, 13, 13, 13, 13, 12, 12, 12, 12, 12, 12, 12, 11, 12, 11};
@@ -204,7 +185,7 @@ std::string VisitHarness::BuildStuffDat(int items) {
   return text;
 }
 
-PlayerFields VisitHarness::DefaultPlayer(int n) {
+PlayerFields InstallationFolder::DefaultPlayer(int n) {
   PlayerFields fields;
   if (n == 1) {
     fields.name = "Alice";
@@ -219,17 +200,17 @@ PlayerFields VisitHarness::DefaultPlayer(int n) {
   return fields;
 }
 
-void VisitHarness::WritePlayers(const std::vector<PlayerFields>& players) {
+void InstallationFolder::WritePlayers(const std::vector<PlayerFields>& players) {
   std::string bytes;
   for (const PlayerFields& player : players) bytes += BuildPlayerRecord(player);
   Write("data/PLAYERS.DAT", bytes);
 }
 
-void VisitHarness::MakeRemote() {
+void InstallationFolder::MakeRemote() {
   Write("node/MODEM.CFG", std::string(kBoardName) + "\r\n1,0,8,0,1,0,0,1,19200\r\n");
 }
 
-void VisitHarness::WriteFixture() {
+void InstallationFolder::WriteFixture() {
   const std::string data = (root_ / "data").string() + "/";
   Write("node/ZORVANE.CFG",
         BuildHostConfig({"Zorvane Test Board", data + "NEWS.TXT", "host record 3", "host record 4",
@@ -255,4 +236,4 @@ void VisitHarness::WriteFixture() {
   Write("home/LORDIGM1.IGM", "LORD IGM SCRIPT: LTEST\r\n`7Inside the Lord IGM.\r\n");
 }
 
-}  // namespace quarn::harness
+}  // namespace quarn::support

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 namespace {

@@ -1,28 +1,15 @@
 // A byte channel to the caller over open descriptors (a socket, a terminal, a
 // pipe pair): the working part of LinuxSerialKit. What travels on the wire is
-// shaped by a ChannelCodec, so a protocol (telnet) can replace the raw one.
+// shaped by a ChannelCodec.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace quarn::platform {
+#include "platform/channelcodec.h"
 
-// Turns the caller's bytes into wire bytes and back. The base class is raw.
-class ChannelCodec {
- public:
-  virtual ~ChannelCodec() = default;
-  // Wire bytes to send when the channel opens.
-  virtual std::string Greeting() { return ""; }
-  // The wire form of bytes to send.
-  virtual std::string Encode(std::string_view bytes) { return std::string(bytes); }
-  // Wire bytes received: appends the caller's bytes to `bytes` and anything the
-  // protocol must answer to `reply`.
-  virtual void Decode(std::string_view wire, std::string& bytes, std::string& /*reply*/) {
-    bytes.append(wire);
-  }
-};
+namespace quarn::platform {
 
 class Channel {
  public:

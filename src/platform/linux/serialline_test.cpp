@@ -1,4 +1,4 @@
-#include "platform/serialline.h"
+#include "platform/linux/serialline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/channel.h"
+#include "platform/linux/channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/linux.h"
-#include "platform/serialline.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/serialline.h"
 
 namespace quarn::platform {
 

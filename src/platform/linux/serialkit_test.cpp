@@ -21,7 +21,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 namespace {

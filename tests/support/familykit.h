@@ -8,15 +8,15 @@
 
 #include "script/commandtable.h"
 #include "script/scripterror.h"
-#include "script/testkit.h"
 #include "session/doorsession.h"
 #include "session/text.h"
+#include "support/rig.h"
 
 namespace quarn::script::familykit {
 
 // CurrentLine and MatchLine from the line, then the handler. True when the
 // session ended meanwhile (a script error report ends it).
-inline bool Hand(testkit::ScriptRig& rig, CommandHandler handler, std::string_view line) {
+inline bool Hand(support::Rig& rig, CommandHandler handler, std::string_view line) {
   RunnerState& runner = rig.session.runner;
   runner.currentLine = TrimLeft(line);
   runner.matchLine = UpperAscii(runner.currentLine);
@@ -29,12 +29,12 @@ inline bool Hand(testkit::ScriptRig& rig, CommandHandler handler, std::string_vi
 }
 
 // True when the caller was sent the headline and message of the code's report.
-inline bool Reported(const testkit::ScriptRig& rig, int16_t code) {
+inline bool Reported(const support::Rig& rig, int16_t code) {
   const auto lines = ScriptErrorLines(code);
   if (lines.size() < 2) return false;
   const std::string& sent = rig.serial.sent;
-  return sent.find(testkit::Plain(lines[0])) != std::string::npos &&
-         sent.find(testkit::Plain(lines[1])) != std::string::npos;
+  return sent.find(support::Plain(lines[0])) != std::string::npos &&
+         sent.find(support::Plain(lines[1])) != std::string::npos;
 }
 
 }  // namespace quarn::script::familykit

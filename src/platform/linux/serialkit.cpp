@@ -8,9 +8,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/channel.h"
-#include "platform/linux.h"
-#include "platform/serialline.h"
+#include "platform/linux/channel.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/serialline.h"
 #include "platform/telnet.h"
 
 namespace quarn::platform {

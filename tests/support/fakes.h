@@ -1,5 +1,6 @@
-// In-memory doubles of the platform services, for tests: a clock that moves only
-// when told (or when a wait moves it), queued keys and channel bytes that become
+// In-memory doubles of the platform services, for tests, fuzz targets and
+// benchmarks: a clock that moves only when told (or when a wait moves it), or
+// also as the program works; queued keys and channel bytes that become
 // available at given times, a channel that records every byte sent, and a file
 // system in memory that can be told to fail.
 #pragma once
@@ -15,7 +16,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/platform.h"
 #include "platform/serialkit.h"
 
 namespace quarn::platform {
@@ -48,6 +48,22 @@ class FakeClock : public Clock {
   double timeOfDay_;
   std::string date_;
   std::multiset<double> arrivals_;
+};
+
+// A FakeClock whose monotonic time also moves on by `step` seconds at every
+// reading, as real time does while the program works: a script that loops
+// without ever waiting still reaches the caller's time limit. Waits still cost
+// nothing. A step of 0 behaves exactly as FakeClock.
+class WorkingClock : public FakeClock {
+ public:
+  explicit WorkingClock(double step = 0) : step_(step) {}
+  double Monotonic() override {
+    if (step_ > 0) Advance(step_);
+    return FakeClock::Monotonic();
+  }
+
+ private:
+  double step_;
 };
 
 class FakeKeyboard : public Keyboard {
@@ -134,17 +150,6 @@ class MemFiles : public Files {
   void CheckWritable(const std::string& key, const std::string& path) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> readOnly_, failWrites_;
-};
-
-// The doubles together, as a test wires a session to them: a headless console,
-// and a keyboard and channel whose arrivals run on the fake clock.
-struct FakePlatform {
-  FakeClock clock;
-  FakeKeyboard keyboard{&clock};
-  FakeSerial serial{&clock};
-  MemFiles files;
-  Console console;
-  Platform Wire() { return {&files, &console, &keyboard, &clock, &serial}; }
 };
 
 }  // namespace quarn::platform

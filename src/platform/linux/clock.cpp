@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 

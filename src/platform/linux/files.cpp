@@ -9,7 +9,7 @@
 
 #include "fault/fault.h"
 #include "platform/dospath.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "platform/textreader.h"
 
 namespace quarn::platform {

@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 

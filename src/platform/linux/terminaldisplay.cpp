@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "platform/screentext.h"
 
 // Last: the curses header defines macros with common names.

@@ -1,12 +1,11 @@
-#include "installation.h"
+#include "support/installation.h"
 
 #include <string_view>
 
 #include "hostdata/playerrecord.h"
 #include "session/text.h"
-#include "startup/startup.h"
 
-namespace quarn::fuzz {
+namespace quarn::support {
 namespace {
 
 constexpr std::string_view kBoardName = "Board Caller";
@@ -83,10 +82,10 @@ void WriteHomeFiles(platform::MemFiles& files, const InstallationOptions& option
     files.Put(Home(std::string("QUARN") + n + ".ANS"), std::string("`!Information ") + n + "\r\n");
   }
   files.Put(Home("FLOOR1.ZOR"), "Zorvane IGM Script\r\n`!The Host Floor\r\nFLOOR1.IGM\r\n");
-  files.Put(Home("FLOOR1.IGM"), std::string(kHostHeader) + "\r\n" + options.igmBody);
+  files.Put(Home("FLOOR1.IGM"), std::string(kFloorHeader) + "\r\n" + options.igmBody);
   files.Put(Home("FLOOR2.LOR"), "Lord IGM Script\r\n`!The Lord Floor\r\nFLOOR2.IGM\r\n");
-  files.Put(Home("FLOOR2.IGM"), std::string(kLordHeader) + "\r\n" + options.lordBody);
-  files.Put(Home("HELPER.IGM"), std::string(kHostHeader) +
+  files.Put(Home("FLOOR2.IGM"), std::string(kLordFloorHeader) + "\r\n" + options.lordBody);
+  files.Put(Home("HELPER.IGM"), std::string(kFloorHeader) +
                                     "\r\n`3Helper says |A has |F gold.\r\n/VAL1+1\r\n/UNLOAD\r\n");
 }
 
@@ -104,17 +103,4 @@ void WriteInstallation(platform::MemFiles& files, const InstallationOptions& opt
   WriteHomeFiles(files, options);
 }
 
-Visit::Visit(const InstallationOptions& options, double clockStep) : clock(clockStep) {
-  session.platform = {&files, &console, &keyboard, &clock, &serial};
-  WriteInstallation(files, options);
-}
-
-SessionOver Visit::Run() {
-  try {
-    startup::RunVisit(session, kCommandLine);
-  } catch (const SessionOver& over) {
-    return over;
-  }
-}
-
-}  // namespace quarn::fuzz
+}  // namespace quarn::support

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/keydecoder.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 
 namespace quarn::platform {
 

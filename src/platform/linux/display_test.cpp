@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/linux.h"
+#include "platform/linux/linux.h"
 #include "platform/screentext.h"
 
 namespace quarn::platform {

@@ -1,13 +1,6 @@
-// A whole visit in-process: a fresh temporary installation (node/, home/ and
-// data/ folders holding a complete default fixture), the platform doubles, and
-// the run of start-up until SessionOver. A test changes or deletes fixture files
-// and queues keys before Run, then reads the screen model, the bytes sent to the
-// caller and the files.
-//
-//   VisitHarness h;
-//   h.keyboard.Type("X\r\r");
-//   EXPECT_TRUE(h.Run());
-//   EXPECT_EQ(h.CallerRecord()[48], ' ');
+// A fresh temporary installation on disk: node/, home/ and data/ folders
+// holding a complete default fixture, read and written through real files that
+// can be made to fail. Removed with everything in it when destroyed.
 #pragma once
 
 #include <filesystem>
@@ -17,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/fakes.h"
 #include "platform/files.h"
-#include "platform/linux.h"
-#include "session/doorsession.h"
+#include "platform/linux/linux.h"
 
-namespace quarn::harness {
+namespace quarn::support {
 
 // Real files (LinuxFiles) with writes that can be made to fail, the way a full
 // disk or a file another program holds would.
@@ -78,20 +68,15 @@ struct PlayerFields {
   static std::string Extension(std::string_view trips, std::string_view day);
 };
 
-class VisitHarness {
+class InstallationFolder {
  public:
-  VisitHarness();
-  ~VisitHarness();
-  VisitHarness(const VisitHarness&) = delete;
-  VisitHarness& operator=(const VisitHarness&) = delete;
+  InstallationFolder();
+  ~InstallationFolder();
+  InstallationFolder(const InstallationFolder&) = delete;
+  InstallationFolder& operator=(const InstallationFolder&) = delete;
 
-  // Runs the visit (a fresh session and console each time) until SessionOver;
-  // returns whether the session end ran. A Fault that escapes is a failure of
-  // the code under test and propagates.
-  bool Run(const std::string& commandLine);
-  bool Run() { return Run(DefaultCommandLine()); }
   // "N0 #" + the home folder + "/".
-  std::string DefaultCommandLine() const;
+  std::string CommandLine() const;
 
   // Fixture files, by path relative to the installation root ("data/Stuff.Dat").
   std::filesystem::path Path(const std::string& relative) const;
@@ -100,21 +85,9 @@ class VisitHarness {
   bool Exists(const std::string& relative) const;
   std::string Read(const std::string& relative) const;  // "" when missing
 
-  // The local screen after the run.
-  const platform::ScreenModel& Screen() const { return console_->model(); }
-  // Row text with trailing blanks removed.
-  std::string Row(int row) const;
-  // The whole screen (rows joined by "\n", trailing blanks removed).
-  std::string ScreenText() const { return Screen().Text(); }
-  // Bytes sent to the caller's channel.
-  const std::string& Sent() const { return serial.sent; }
   // Record n (from 1) of PLAYERS.DAT; the caller is record kCallerRecord.
   std::string PlayerRecordBytes(int n) const;
   std::string CallerRecord() const { return PlayerRecordBytes(kCallerRecord); }
-
-  // The session of the last run (before the first run: a fresh one wired to the
-  // doubles, for tests that call a routine directly).
-  DoorSession& session() { return *session_; }
 
   // Fixture builders.
   static std::string BuildPlayerRecord(const PlayerFields& fields);
@@ -138,17 +111,11 @@ class VisitHarness {
   std::filesystem::path root_;  // first: the files below are based on it
 
  public:
-  platform::FakeClock clock;
-  platform::FakeKeyboard keyboard{&clock};
-  platform::FakeSerial serial{&clock};
+  // The files of the installation, relative paths from node/.
   FaultyFiles files;
 
  private:
-  void NewSession();
   void WriteFixture();
-
-  std::unique_ptr<platform::Console> console_;
-  std::unique_ptr<DoorSession> session_;
 };
 
-}  // namespace quarn::harness
+}  // namespace quarn::support
