@@ -41,7 +41,8 @@ std::string DocPlace() {
 int Refuse(const std::string& line, bool withHint) {
   std::string text = line;
   if (withHint) text += "; " + std::string(quarn::cli::kUsageHint);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
   return kUsageError;
 }
 

@@ -44,7 +44,16 @@ DropFileResult Fail(int line, std::string problem) {
   return result;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A field as an error line shows it: quoted, control bytes as "?", a long one cut.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string shown(text.substr(0, kShown));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  if (text.size() > kShown) shown += "...";
+  return "\"" + shown + "\"";
+}
 
 // Field `line` (from 1), blanks around it removed; lines.size() >= line.
 std::string_view Field(const std::vector<std::string>& lines, int line) {
@@ -138,7 +147,7 @@ DropFileResult ParseDoorSys(const std::vector<std::string>& lines, int64_t port)
 }
 
 std::string ModemNameField(const std::string& name) {
-  return name.find(',') == std::string::npos ? name : Quoted(name);
+  return name.find(',') == std::string::npos ? name : "\"" + name + "\"";
 }
 
 // The one line of a drop file that cannot be used.

@@ -104,6 +104,10 @@ TEST(ParseDropFile, AFileThatCannotBeUsedNamesItsLine) {
       {{"COMX:"},
        1,
        "\"COMX:\" is neither a DOOR32.SYS comm type (0, 1, 2) nor a DOOR.SYS port (COM1:)"},
+      {{std::string("\x1b[2J\0", 5) + std::string(50, 'x')},
+       1,
+       "\"?[2J?" + std::string(35, 'x') +
+           "...\" is neither a DOOR32.SYS comm type (0, 1, 2) nor a DOOR.SYS port (COM1:)"},
       {Door32({{1, "3"}}), 1, "comm type 3 is not 0 (local), 1 or 2"},
       {Cut(Door32(), 8), 9, "missing: DOOR32.SYS has 11 lines, and the file ends after line 8"},
       {Cut(DoorSys(31), 20), 21,
