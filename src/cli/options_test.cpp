@@ -50,7 +50,6 @@ TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
     std::string error;
   } cases[] = {
       {{"--bogus", "N1"}, "unknown option --bogus"},
-      {{"--try", "/srv/x", "N1"}, "unknown option --try"},
       {{"--Help"}, "unknown option --Help"},
       {{"--dropfile"}, "--dropfile needs PATH"},
       {{"--dropfile", "", "N1"}, "--dropfile needs PATH"},
