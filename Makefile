@@ -2,6 +2,8 @@
 #   make demo   build and run the demo installation as node 0 in this terminal
 #   make demo-telnet  the demo for telnet callers on 127.0.0.1, port 2323 (PORT=)
 #   make test   build (plain and sanitized) and run the unit and end-to-end tests
+#   make install   install into $(PREFIX) (default /usr/local; DESTDIR= honoured)
+#   make package   build the Debian package quarn_<version>_<arch>.deb in $(BUILD)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,10 +12,11 @@ PYTHON     := /usr/bin/python3
 WERROR     := $(if $(QUARN_WERROR),-DQUARN_WERROR=$(QUARN_WERROR),)
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
-            python3-pytest python3-pexpect python3-pyte faketime socat telnet
+            python3-pytest python3-pexpect python3-pyte faketime socat telnet \
+            dpkg-dev file
 
 .PHONY: all deps build asan demo test unit clean
-.PHONY: demo-telnet
+.PHONY: demo-telnet install package
 
 all: build
 
@@ -55,6 +58,14 @@ unit: build asan
 
 test: unit
 	cd tests/e2e && QUARN=$(CURDIR)/$(BUILD)/quarn DEMO=$(CURDIR)/demo $(PYTHON) -m pytest -q -p no:cacheprovider .
+
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/quarn_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ class RecordFile {
   virtual void Write(int64_t n, std::string_view bytes) = 0;
 };
 
+// One file of a set that is written as a whole.
+struct TextFile {
+  std::string path;
+  std::string bytes;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -77,6 +84,13 @@ class Files {
   virtual void WriteText(const std::string& path, std::string_view bytes) = 0;
   // Appends the bytes (creating the file when missing) in one open. Throws Fault.
   virtual void AppendText(const std::string& path, std::string_view bytes) = 0;
+  // Creates or replaces every file of the set, all of them or (as far as the
+  // system allows) none: no reader ever sees one of them half written. Throws
+  // Fault naming the file that could not be written. This default writes them
+  // one after the other.
+  virtual void WriteTextsWhole(std::span<const TextFile> set) {
+    for (const TextFile& file : set) WriteText(file.path, file.bytes);
+  }
 };
 
 }  // namespace quarn::platform

@@ -340,6 +340,34 @@ TEST(LinuxFiles, CreatedFilesReuseAnExistingSpelling) {
   EXPECT_EQ(ReadDiskFile(dir.path() / "TimeLeft.1"), " 0 \r\n 59 \r\n");
 }
 
+TEST(LinuxFiles, ASetWrittenWholeReplacesEveryFileOrNone) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "modem.cfg", "old modem\r\n");
+  LinuxFiles files(dir.path().string());
+  const std::vector<TextFile> set = {{"MODEM.CFG", "new modem\r\n"}, {"TimeLeft.0", " 9 \r\n"}};
+  files.WriteTextsWhole(set);
+  const auto names = [&dir] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"TimeLeft.0", "modem.cfg"}));
+  EXPECT_EQ(ReadDiskFile(dir.path() / "modem.cfg"), "new modem\r\n");
+  EXPECT_EQ(ReadDiskFile(dir.path() / "TimeLeft.0"), " 9 \r\n");
+
+  // A target that cannot be replaced: the other keeps its bytes, nothing is left over.
+  fs::remove(dir.path() / "TimeLeft.0");
+  fs::create_directory(dir.path() / "TimeLeft.0");
+  EXPECT_THROW(files.WriteTextsWhole(set), Fault);
+  const std::vector<TextFile> other = {{"MODEM.CFG", "other\r\n"}, {"TIMELEFT.0", " 1 \r\n"}};
+  EXPECT_THROW(files.WriteTextsWhole(other), Fault);
+  EXPECT_EQ(names(), (std::vector<std::string>{"TimeLeft.0", "modem.cfg"}));
+  EXPECT_EQ(ReadDiskFile(dir.path() / "modem.cfg"), "new modem\r\n");
+}
+
 TEST(LinuxFiles, RelativePathsStartAtTheBaseAndDotDotWorks) {
   TempDir dir;
   WriteDiskFile(dir.path() / "node1/MODEM.1", "Sysop\r\n");

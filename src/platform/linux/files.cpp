@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "fault/fault.h"
 #include "platform/dospath.h"
@@ -113,6 +114,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Writes the bytes to a new file at path; false (errno set) when it cannot.
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  const int error = errno;
+  if (close(fd) != 0 && written) return false;
+  errno = error;
+  return written;
+}
+
 }  // namespace
 
 std::string LinuxFiles::Resolve(const std::string& dosPath) const {
@@ -191,6 +203,37 @@ void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
   const int error = r < 0 ? errno : ENOSPC;
   close(fd);
   if (r < 0 || static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot append to", path, error);
+}
+
+void LinuxFiles::WriteTextsWhole(std::span<const TextFile> set) {
+  std::vector<std::string> targets, temporaries;
+  const auto discard = [&temporaries] {
+    for (const std::string& temporary : temporaries) unlink(temporary.c_str());
+  };
+  for (const TextFile& file : set) {
+    const std::string target = Resolve(file.path);
+    struct stat info;
+    if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      discard();
+      ThrowFault("cannot replace", file.path, EISDIR);
+    }
+    const std::string temporary = target + ".new" + std::to_string(getpid());
+    temporaries.push_back(temporary);
+    targets.push_back(target);
+    if (!WriteNewFile(temporary, file.bytes)) {
+      const int error = errno;
+      discard();
+      ThrowFault("cannot write", file.path, error);
+    }
+  }
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (rename(temporaries[i].c_str(), targets[i].c_str()) != 0) {
+      const int error = errno;
+      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
+      discard();
+      ThrowFault("cannot replace", set[i].path, error);
+    }
+  }
 }
 
 }  // namespace quarn::platform

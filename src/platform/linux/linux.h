@@ -31,6 +31,10 @@ class LinuxFiles : public Files {
   bool CanOpen(const std::string& path) override;
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
+  // Each file is written in full beside its target first and then renamed over
+  // it; a failure before the renames removes what was written and leaves every
+  // target as it was. A target that exists and is no regular file fails first.
+  void WriteTextsWhole(std::span<const TextFile> set) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
   std::string Resolve(const std::string& dosPath) const;
@@ -134,6 +138,13 @@ class LinuxSerialKit : public SerialKit {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The modem-file port that names the handed-over descriptor fd (one the program
+// inherited, not close-on-exec) as a descriptor channel: fd itself when no other
+// channel claims that number (5 to 32767 and no COM base address), else a copy
+// of fd, inherited like it, on the lowest free number that is such a port.
+// -1 when fd is not a handed-over open descriptor or no copy can be made.
+int HandedOverPort(int fd);
 
 // SIGHUP and SIGTERM set a flag (read by HangupSignalled) and wake any wait;
 // SIGPIPE is ignored. Safe to call more than once.

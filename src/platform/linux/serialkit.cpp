@@ -167,4 +167,20 @@ void LinuxSerialKit::Close() { impl_->Release(); }
 
 int LinuxSerialKit::PollFd() const { return impl_->channel ? impl_->channel->PollFd() : -1; }
 
+int HandedOverPort(int fd) {
+  if (fd < 0 || !HandedOver(fd)) return -1;
+  if (fd >= 5 && fd <= INT16_MAX && SerialDeviceIndex(fd) < 0) return fd;
+  for (int from = 5;;) {
+    const int copy = fcntl(fd, F_DUPFD, from);
+    if (copy < 0) return -1;
+    if (copy > INT16_MAX) {
+      close(copy);
+      return -1;
+    }
+    if (SerialDeviceIndex(copy) < 0) return copy;
+    close(copy);
+    from = copy + 1;
+  }
+}
+
 }  // namespace quarn::platform

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -435,6 +436,32 @@ TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     if (!terminal) close(ours);
   }
+}
+
+// A drop file names the board's descriptor; a number that the modem file
+// would take for another channel is moved to one it takes as a descriptor.
+TEST(HandedOverPort, ANumberOfAnotherChannelGetsACopy) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int usable = fcntl(fds[0], F_DUPFD, 40);
+  EXPECT_EQ(HandedOverPort(usable), usable);
+  for (const int taken : {744, 1016}) {  // COM base addresses name serial devices
+    ASSERT_EQ(dup2(fds[0], taken), taken);
+    const int port = HandedOverPort(taken);
+    EXPECT_GE(port, 5);
+    EXPECT_NE(port, taken);
+    struct stat a, b;
+    ASSERT_EQ(fstat(taken, &a), 0);
+    ASSERT_EQ(fstat(port, &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(fcntl(port, F_GETFD) & FD_CLOEXEC, 0);  // inherited like the original
+    close(port);
+    close(taken);
+  }
+  const int ours = fcntl(fds[0], F_DUPFD_CLOEXEC, 40);
+  EXPECT_EQ(HandedOverPort(ours), -1);  // our own, no board's
+  EXPECT_EQ(HandedOverPort(999), -1);   // not open
+  for (const int fd : {fds[0], fds[1], usable, ours}) close(fd);
 }
 
 }  // namespace

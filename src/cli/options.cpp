@@ -1,0 +1,130 @@
+#include "cli/options.h"
+
+#include <array>
+
+#include "session/doorsession.h"
+#include "session/text.h"
+
+namespace quarn::cli {
+namespace {
+
+struct OptionEntry {
+  std::string_view name;
+  std::string_view argument;  // "" for a flag
+  std::string_view help;
+  void (*apply)(Options& options, const std::string& value);
+};
+
+// In the order --help lists them.
+constexpr std::array<OptionEntry, 5> kOptions = {{
+    {"help", "", "print this text and exit", [](Options& o, const std::string&) { o.help = true; }},
+    {"version", "", "print the version and exit",
+     [](Options& o, const std::string&) { o.version = true; }},
+    {"dropfile", "PATH",
+     "read the board's DOOR32.SYS or DOOR.SYS and write the node's\n"
+     "                   MODEM.<n> (MODEM.CFG) and TimeLeft.<n> from it first",
+     [](Options& o, const std::string& v) { o.dropFile = v; }},
+    {"stdio", "", "with --dropfile: the caller is on standard input and output",
+     [](Options& o, const std::string&) { o.stdio = true; }},
+    {"utf8", "", "the caller's terminal shows UTF-8 (also QUARN_CHARSET=utf-8)",
+     [](Options& o, const std::string&) { o.utf8 = true; }},
+}};
+
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+bool NamesUtf8(const char* charset) {
+  if (charset == nullptr) return false;
+  const std::string value = LowerAscii(charset);
+  return value == "utf-8" || value == "utf8";
+}
+
+// Takes the option at args[at] (and its argument); the index of the next
+// argument, or 0 with options.error set.
+size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& options) {
+  const std::string_view text = std::string_view(args[at]).substr(2);
+  const size_t equals = text.find('=');
+  const OptionEntry* entry = FindOption(text.substr(0, equals));
+  if (entry == nullptr) {
+    options.error = "unknown option " + args[at];
+    return 0;
+  }
+  if (entry->argument.empty()) {
+    if (equals != std::string_view::npos) {
+      options.error = "--" + std::string(entry->name) + " takes no value";
+      return 0;
+    }
+    entry->apply(options, "");
+    return at + 1;
+  }
+  if (equals != std::string_view::npos) {
+    entry->apply(options, std::string(text.substr(equals + 1)));
+    return at + 1;
+  }
+  if (at + 1 >= args.size() || args[at + 1].empty()) {
+    options.error = "--" + std::string(entry->name) + " needs " + std::string(entry->argument);
+    return 0;
+  }
+  entry->apply(options, args[at + 1]);
+  return at + 2;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args, const char* charset) {
+  Options options;
+  options.utf8 = NamesUtf8(charset);
+  size_t at = 0;
+  while (at < args.size() && StartsWith(args[at], "--")) {
+    if (args[at] == "--") {
+      ++at;
+      break;
+    }
+    at = TakeOption(args, at, options);
+    if (at == 0) return options;
+  }
+  if (options.stdio && options.dropFile.empty() && !options.help && !options.version) {
+    options.error = "--stdio applies to a drop file only (--dropfile PATH)";
+    return options;
+  }
+  for (size_t i = at; i < args.size(); ++i) {
+    if (i > at) options.commandLine += ' ';
+    options.commandLine += args[i];
+  }
+  return options;
+}
+
+std::string HelpText(std::string_view docDirectory) {
+  std::string text =
+      "usage: quarn [OPTIONS] N<node> '#<home directory>'\n"
+      "\n"
+      "The IGM elevator door: serves one caller visit on one node. The board runs it\n"
+      "in the node directory (ZORVANE.CFG or ZORVANE.<n>, MODEM.CFG or MODEM.<n>,\n"
+      "TimeLeft.<n>), e.g.  cd /srv/bbs/node1 && quarn N1 '#/srv/bbs/quarn/'\n"
+      "N<node> is the node number, # the home directory (quote it in a shell).\n"
+      "Options come first; the arguments from the first one that does not begin\n"
+      "with -- on are the command line.\n"
+      "\n"
+      "options:\n";
+  for (const OptionEntry& entry : kOptions) {
+    std::string head = "  --" + std::string(entry.name);
+    if (!entry.argument.empty()) head += " " + std::string(entry.argument);
+    text += PadRight(head, 19) + std::string(entry.help) + "\n";
+  }
+  text +=
+      "\n"
+      "A visit always exits 0; a usage error or a bad drop file exits 2.\n"
+      "Docs: man quarn; the README and the sysop guide in\n  " +
+      std::string(docDirectory) + "\n";
+  return text;
+}
+
+std::string VersionText(std::string_view buildVersion) {
+  return "quarn " + std::string(kVersionText) + " (build " + std::string(buildVersion) + ")\n";
+}
+
+}  // namespace quarn::cli

@@ -1,0 +1,34 @@
+// The options that come before the command line: leading arguments that begin
+// with "--". Everything from the first other argument on is the command line,
+// joined by single blanks as the board wrote it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn::cli {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool stdio = false;    // the drop file's caller is on standard input and output
+  bool utf8 = false;     // the caller's channel carries UTF-8 (also QUARN_CHARSET)
+  std::string dropFile;  // "" when there is none
+  std::string commandLine;
+  std::string error;  // one line when the options cannot be used; "" otherwise
+};
+
+// Parses the program's arguments (without the program name). charset is the
+// value of QUARN_CHARSET, or nullptr when it is not set. "--" ends the options.
+Options ParseOptions(const std::vector<std::string>& args, const char* charset);
+
+// What --help prints: usage, the command line, the options, where the docs are.
+std::string HelpText(std::string_view docDirectory);
+// What --version prints: "quarn 1.1b" and the build's own version, one line.
+std::string VersionText(std::string_view buildVersion);
+// The hint after a usage error.
+inline constexpr std::string_view kUsageHint =
+    "usage: quarn [OPTIONS] N<node> '#<home directory>' (quarn --help)";
+
+}  // namespace quarn::cli

@@ -1,0 +1,91 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarn::cli {
+namespace {
+
+TEST(ParseOptions, LeadingDashDashArgumentsAreOptionsTheRestTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string commandLine, dropFile;
+    bool help, version, stdio, utf8;
+  };
+  const Case cases[] = {
+      {{"N1", "#/srv/bbs/quarn/"}, "N1 #/srv/bbs/quarn/", "", false, false, false, false},
+      {{"--utf8", "--dropfile", "/bbs/DOOR32.SYS", "--stdio", "N2", "#q"},
+       "N2 #q",
+       "/bbs/DOOR32.SYS",
+       false,
+       false,
+       true,
+       true},
+      {{"--dropfile=door.sys", "N0"}, "N0", "door.sys", false, false, false, false},
+      // Only leading ones count: later "--" words belong to the command line.
+      {{"N1", "--help", "#x"}, "N1 --help #x", "", false, false, false, false},
+      {{"--", "--N1", "#x"}, "--N1 #x", "", false, false, false, false},
+      {{"--version", "--help"}, "", "", true, true, false, false},
+      {{"--stdio", "--help"}, "", "", true, false, true, false},
+      {{}, "", "", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const Options o = ParseOptions(c.args, nullptr);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(o.error, "") << label;
+    EXPECT_EQ(o.commandLine, c.commandLine) << label;
+    EXPECT_EQ(o.dropFile, c.dropFile) << label;
+    EXPECT_EQ(o.help, c.help) << label;
+    EXPECT_EQ(o.version, c.version) << label;
+    EXPECT_EQ(o.stdio, c.stdio) << label;
+    EXPECT_EQ(o.utf8, c.utf8) << label;
+  }
+}
+
+TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus", "N1"}, "unknown option --bogus"},
+      {{"--Help"}, "unknown option --Help"},
+      {{"--dropfile"}, "--dropfile needs PATH"},
+      {{"--dropfile", "", "N1"}, "--dropfile needs PATH"},
+      {{"--utf8=yes", "N1"}, "--utf8 takes no value"},
+      {{"--stdio", "N1", "#x"}, "--stdio applies to a drop file only (--dropfile PATH)"},
+  };
+  for (const auto& c : cases) {
+    const Options o = ParseOptions(c.args, nullptr);
+    EXPECT_EQ(o.error, c.error) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(ParseOptions, CharsetFromTheEnvironment) {
+  for (const char* utf8 : {"utf-8", "UTF-8", "utf8"}) {
+    EXPECT_TRUE(ParseOptions({"N1"}, utf8).utf8) << utf8;
+  }
+  for (const char* other : {"", "cp437", "utf-16"}) {
+    EXPECT_FALSE(ParseOptions({"N1"}, other).utf8) << other;
+  }
+}
+
+TEST(HelpText, ShowsUsageEveryOptionAndTheDocs) {
+  const std::string help = HelpText("/usr/share/doc/quarn/");
+  EXPECT_EQ(help.rfind("usage: quarn [OPTIONS] N<node> '#<home directory>'\n", 0), 0u);
+  for (const char* option : {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8"}) {
+    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+  EXPECT_NE(help.find("man quarn"), std::string::npos);
+  EXPECT_NE(help.find("/usr/share/doc/quarn/"), std::string::npos);
+  size_t start = 0;
+  for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(VersionText("1.1.0 git abc"), "quarn 1.1b (build 1.1.0 git abc)\n");
+}
+
+}  // namespace
+}  // namespace quarn::cli

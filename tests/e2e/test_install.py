@@ -1,0 +1,96 @@
+"""What an installation holds: `make install` into a temporary DESTDIR and
+PREFIX, and the Debian package built by CPack and unpacked with dpkg-deb -x.
+Each installed program answers --version as the build does."""
+import os
+import re
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from conftest import DEMO, QUARN
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = QUARN.parent
+TOOLS = ["quarn", "igmcheck"]  # igmcheck where the tree builds it
+
+
+@pytest.fixture(scope="module", autouse=True)
+def cmake_build_tree():
+    if not (BUILD / "CMakeCache.txt").is_file():
+        pytest.skip(f"{QUARN} is not in a CMake build tree")
+
+
+def version(program):
+    result = subprocess.run([str(program), "--version"], capture_output=True, timeout=20,
+                            stdin=subprocess.DEVNULL)
+    assert result.returncode == 0 and result.stderr == b"", result
+    return result.stdout.decode()
+
+
+def built_tools():
+    return [tool for tool in TOOLS if (BUILD / tool).is_file()]
+
+
+def files_under(root):
+    return sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_file())
+
+
+def assert_installation(prefix):
+    """prefix holds every program of the build, its docs and the demo."""
+    for tool in built_tools():
+        assert version(prefix / "bin" / tool) == version(BUILD / tool), tool
+    assert re.fullmatch(r"quarn 1\.1b \(build \d+\.\d+\.\d+[^)\n]*\)\n", version(prefix / "bin/quarn"))
+    docs = prefix / "share/doc/quarn"
+    expected = sorted(["README.md"] + [p.name for p in (REPO / "docs").glob("*.md")])
+    assert sorted(os.listdir(docs)) == expected
+    manuals = sorted(p.name for p in (REPO / "docs").glob("*.1"))
+    if manuals:
+        assert sorted(os.listdir(prefix / "share/man/man1")) == manuals
+    demo = prefix / "share/quarn/demo"
+    assert files_under(demo) == files_under(DEMO)
+    assert (demo / "node0/MODEM.CFG").read_bytes() == (DEMO / "node0/MODEM.CFG").read_bytes()
+    # The installed program finds its own docs for --help.
+    help_text = subprocess.run([str(prefix / "bin/quarn"), "--help"], capture_output=True,
+                               timeout=20, stdin=subprocess.DEVNULL).stdout.decode()
+    assert str(docs) + "/" in help_text, help_text
+
+
+def test_make_install_honours_prefix_and_destdir(tmp_path):
+    dest = tmp_path / "dest"
+    result = subprocess.run(["make", "-s", "-C", str(REPO), "install", f"BUILD={BUILD}",
+                             f"DESTDIR={dest}", "PREFIX=/opt/quarn", "JOBS=2"],
+                            capture_output=True, timeout=600)
+    assert result.returncode == 0, result.stderr.decode()
+    assert os.listdir(dest) == ["opt"]
+    assert_installation(dest / "opt/quarn")
+
+
+def test_debian_package_unpacks_to_a_working_installation(tmp_path):
+    out = tmp_path / "package"
+    result = subprocess.run(["cpack", "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"),
+                             "-B", str(out)], capture_output=True, timeout=600, cwd=BUILD)
+    assert result.returncode == 0, result.stdout.decode() + result.stderr.decode()
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                          check=True).stdout.decode().strip()
+    build_version = version(QUARN).split("(build ")[1].split()[0].rstrip(")")
+    deb = out / f"quarn_{build_version}_{arch}.deb"
+    assert deb.is_file(), os.listdir(out)
+
+    # Its dependencies are the packages of the libraries the program links.
+    depends = subprocess.run(["dpkg-deb", "-f", str(deb), "Depends"], capture_output=True,
+                             check=True).stdout.decode()
+    named = {d.strip().split()[0] for d in depends.split(",")}
+    linked = re.findall(r"=> (\S+)", subprocess.run(["ldd", str(QUARN)], capture_output=True,
+                                                     check=True).stdout.decode())
+    owners = set()
+    for library in linked:
+        owner = subprocess.run(["dpkg", "-S", os.path.realpath(library)], capture_output=True)
+        if owner.returncode != 0:  # the merged /usr: dpkg knows the /lib path
+            owner = subprocess.run(["dpkg", "-S", library], capture_output=True, check=True)
+        owners.add(owner.stdout.decode().split(":")[0])
+    assert owners and owners == named, (owners, depends)
+
+    root = tmp_path / "root"
+    subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
+    assert_installation(root / "usr")
