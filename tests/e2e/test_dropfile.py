@@ -10,8 +10,8 @@ import subprocess
 
 import pytest
 
-from chanutil import ChannelVisit, Line, small_floor
-from conftest import QUARN, Visit, copy_demo, crlf_lines
+from chanutil import small_floor
+from quarnkit import QUARN, ChannelVisit, Line, Visit, copy_demo, crlf_lines
 
 FLOOR_PROMPT = b"Choose a floor"
 PAUSE_PROMPT = b"to continue: "

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DEMO, QUARN
+from quarnkit import DEMO, QUARN
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = QUARN.parent
