@@ -9,6 +9,7 @@
 #include "installation.h"
 #include "platform/textreader.h"
 #include "script/runner.h"
+#include "session/fault.h"
 
 namespace quarn::bench {
 namespace {
@@ -43,7 +44,7 @@ void BM_RunnerTenThousandLines(benchmark::State& state) {
     visit.files.Put(std::string(fuzz::kHome) + kScriptName, script);
     session.homeDirectory = fuzz::kHome;
     session.player.playerName = "Johnny";
-    session.runner.elevatorMode = 0;
+    session.runner.elevatorMode = false;
     session.runner.currentScript = kScriptName;
     try {
       script::InitFile(session, kScriptName);

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/fakes.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/random.h"
 
 namespace quarn::fuzz {
@@ -33,7 +34,7 @@ struct Screen : platform::FakePlatform {
     serial.Open(session.modem, session.modem.irq);
     session.player.playerName = "`4Johnny";
     session.time.minutesLeft = 30;
-    session.time.statusEnabled = 1;
+    session.time.statusEnabled = true;
     door::ArmClock(session);
     door::ReleaseClock(session);
   }

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fakes.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::fuzz {
 

@@ -14,6 +14,7 @@
 #include "check.h"
 #include "hostdata/playerrecord.h"
 #include "installation.h"
+#include "session/fault.h"
 
 namespace quarn::fuzz {
 namespace {

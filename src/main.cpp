@@ -6,6 +6,7 @@
 
 #include "platform/linux.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/colourout.h"
 #include "door/testrig.h"
 
 namespace quarn::door {

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "door/colourout.h"
 #include "door/testrig.h"
-#include "fault/fault.h"
+#include "session/fault.h"
 
 namespace quarn::door {
 namespace {
@@ -46,7 +47,7 @@ TEST(PlaceCursor, SendsOnlyPositionsOnTheScreen) {
 
 TEST(ClearScreen, ClearsBothSidesAndRedrawsTheStatusLine) {
   Rig rig;
-  rig.session.time.statusEnabled = 1;
+  rig.session.time.statusEnabled = true;
   ColourOut(rig.session, "old text");
   rig.TakeSent();
   ClearScreen(rig.session);

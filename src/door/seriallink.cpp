@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "door/sessionend.h"
-#include "fault/stepname.h"
 #include "platform/linux.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
+#include "session/stepname.h"
 #include "session/text.h"
 
 namespace quarn::door {
@@ -40,14 +40,14 @@ void OpenModem(DoorSession& session) {
     const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
     ReadModemFields(*reader, session.modem);
   }
-  session.stepName = fault::kStepModemOpen;
+  session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
     session.platform.console->model().Write(kFossilMessage);
     EndProgram(session);
   }
-  session.stepName = fault::kStepModemDone;
+  session.stepName = kStepModemDone;
 }
 
 bool IsRemote(const DoorSession& session) { return session.modem.port > 0; }

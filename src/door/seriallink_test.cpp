@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/testrig.h"
-#include "fault/fault.h"
+#include "session/fault.h"
 
 namespace quarn::door {
 namespace {

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "door/colourout.h"
 #include "door/testrig.h"
-#include "fault/fault.h"
+#include "session/fault.h"
 
 namespace quarn::door {
 namespace {
@@ -65,7 +66,7 @@ TEST(TimeLeftFile, SaveWritesBlankOrMinusAndTrailingBlank) {
 
 TEST(DrawStatusLine, NinePiecesInTheirColours) {
   Rig rig;
-  rig.session.time.statusEnabled = 1;
+  rig.session.time.statusEnabled = true;
   rig.session.time.minutesLeft = 100;
   rig.session.time.secondsLeft = 0;
   rig.session.player.playerName = "`4Sir Lancelot the Brave";

@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "door/statusline.h"
 #include "platform/fakes.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::door {
 
@@ -32,7 +34,7 @@ struct Rig : platform::FakePlatform {
   void StartClock(int32_t minutes, int32_t seconds) {
     session.time.minutesLeft = minutes;
     session.time.secondsLeft = seconds;
-    session.time.statusEnabled = 1;
+    session.time.statusEnabled = true;
     ArmClock(session);
     ReleaseClock(session);
   }

@@ -8,8 +8,8 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::fault {
 namespace {

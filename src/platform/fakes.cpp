@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "fault/fault.h"
 #include "platform/dospath.h"
 #include "platform/textreader.h"
+#include "session/fault.h"
 
 namespace quarn::platform {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "platform/fakes.h"
 #include "platform/linux.h"
+#include "session/fault.h"
 
 // Every pwrite of the test binary passes through here, so a test can see how a
 // record reached the disk.

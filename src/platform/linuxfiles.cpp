@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "fault/fault.h"
 #include "platform/dospath.h"
 #include "platform/linux.h"
 #include "platform/textreader.h"
+#include "session/fault.h"
 
 namespace quarn::platform {
 

@@ -10,6 +10,7 @@
 #include "script/scripterror.h"
 #include "script/testkit.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::script::familykit {

@@ -25,7 +25,7 @@ class FlowScript : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowScript, Screen) {
   const FlowCase& c = GetParam();
   testkit::ScriptRig rig;
-  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.elevatorMode = false;
   std::string text = std::string(testkit::kHostHeader) + "\r\n";
   for (const std::string& line : c.script) text += line + "\r\n";
   rig.Put("TEST.IGM", text);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "fault/fault.h"
 #include "script/familykit.h"
 #include "script/runner.h"
+#include "session/fault.h"
 
 namespace quarn::script {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "script/familykit.h"
+#include "session/fault.h"
 
 namespace quarn::script {
 namespace {

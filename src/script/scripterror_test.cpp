@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/testkit.h"
+#include "session/fault.h"
 
 namespace quarn::script {
 namespace {

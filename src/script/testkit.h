@@ -11,6 +11,7 @@
 #include "platform/fakes.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::script::testkit {
@@ -73,7 +74,7 @@ struct ScriptRig : platform::FakePlatform {
 
   // Runs lines of an IGM's script (ElevatorMode 0).
   bool RunLines(std::initializer_list<std::string_view> lines) {
-    session.runner.elevatorMode = 0;
+    session.runner.elevatorMode = false;
     Put("TEST.IGM", Script(lines));
     return Run();
   }

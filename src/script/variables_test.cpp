@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "fault/fault.h"
 #include "script/familykit.h"
 #include "script/numeric.h"
+#include "session/fault.h"
 
 namespace quarn::script {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "fault/fault.h"
 #include "harness/visitharness.h"
+#include "session/fault.h"
 
 namespace quarn::startup {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fault/fault.h"
 #include "harness/visitharness.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::startup {
