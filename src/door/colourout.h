@@ -32,5 +32,9 @@ void RemoteOut(DoorSession& session, std::string_view text);
 // Writes the bytes to both sides exactly as they are, without interpreting any
 // code: the echo of typed keys and the literal sample lines of a report.
 void RawOut(DoorSession& session, std::string_view bytes);
+// Writes the bytes on the local screen only, exactly as they are, in the colours
+// then current: the sysop's messages (fault reports, start-up notes), which the
+// caller must never see.
+void PlainLocalOut(DoorSession& session, std::string_view bytes);
 
 }  // namespace quarn::door

@@ -95,7 +95,7 @@ void FakeSerial::Open(const ModemSettings& modem, int16_t& irq) {
   if (opened) irq = answer;
 }
 
-bool FakeSerial::CarrierLost() { return Now() >= carrierLostAt; }
+bool FakeSerial::CarrierLost() { return hangupSignalled || (opened && Now() >= carrierLostAt); }
 
 void FakeSerial::Send(std::string_view bytes) {
   // A dead line takes nothing, whatever the watch mode.

@@ -66,7 +66,7 @@ void ShowInformationScreens(DoorSession& session) {
   for (std::string_view screen : kInfoScreens) {
     door::ClearScreen(session);
     door::ShowScreenFile(session, std::string(screen));
-    door::PlaceCursor(session, kInfoPromptColumn, kInfoPromptRow);
+    door::PlaceCursor(session, kInfoPromptRow, kInfoPromptColumn);
     door::ReadCallerLine(session, 1);
   }
 }

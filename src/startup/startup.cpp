@@ -37,10 +37,8 @@ constexpr const char* kElevatorScript = "igmlist.txt";
   platform::ScreenModel& screen = session.platform.console->model();
   screen.Clear();
   screen.SetForeground(15);
-  for (std::string_view line : kNodeNote) {
-    screen.Write(std::string(line) + "\r");
-  }
-  screen.Write("\r\r");
+  for (std::string_view line : kNodeNote) door::PlainLocalOut(session, std::string(line) + "\r");
+  door::PlainLocalOut(session, "\r\r");
   door::EndProgram(session);
 }
 
