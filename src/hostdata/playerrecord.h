@@ -66,12 +66,12 @@ int32_t ColumnInt32(std::string_view text);
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
 // Takes the matching record into session.player; false when none matches.
 bool LoadPlayerRecord(DoorSession& session);
-// Marker "+", RecordLoaded 1, save.
+// Marker "+", RecordLoaded set, save.
 void MarkInProgram(DoorSession& session);
 // The numbers from their texts, the name indexes and TripsUsedToday.
 void DerivePlayerNumbers(DoorSession& session);
 // Writes session.player over the caller's record (found again by name) with
-// one positioned write; nothing when RecordLoaded is 0 or no record matches.
+// one positioned write; nothing when RecordLoaded is not set or no record matches.
 void SavePlayerRecord(DoorSession& session);
 // Marker blank.
 void ClearInProgram(DoorSession& session);

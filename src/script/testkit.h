@@ -72,7 +72,7 @@ struct ScriptRig : platform::FakePlatform {
     }
   }
 
-  // Runs lines of an IGM's script (ElevatorMode 0).
+  // Runs lines of an IGM's script (ElevatorMode off).
   bool RunLines(std::initializer_list<std::string_view> lines) {
     session.runner.elevatorMode = false;
     Put("TEST.IGM", Script(lines));
