@@ -31,7 +31,7 @@ BENEATH = {
     "checker": ["script"],
     "cli": ["startup"],
     "main": ["cli"],
-    "igmcheck": ["checker"],
+    "igmcheck": ["checker", "cli"],  # a main, like main.cpp
 }
 
 # Include roots outside src/ that only tests may use.
