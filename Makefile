@@ -15,7 +15,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet \
             dpkg-dev file
 
-.PHONY: all deps build asan demo test unit clean
+.PHONY: all deps build asan demo test unit layers clean
 .PHONY: demo-telnet install package
 
 all: build
@@ -52,7 +52,12 @@ demo-telnet: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@$(PYTHON) tools/demo_telnet.py --quarn $(BUILD)/quarn --run $(BUILD)/demo-run --port $(PORT)
 
-unit: build asan
+# The include graph keeps the layers (table in tools/check_layers.py, shown in README.md).
+layers: deps
+	$(PYTHON) tools/check_layers.py src
+	$(PYTHON) -m pytest -q -p no:cacheprovider tools/check_layers_test.py
+
+unit: layers build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 

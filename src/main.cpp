@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "platform/linux/linux.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "startup/startup.h"
 
 #ifndef QUARN_BUILD_VERSION

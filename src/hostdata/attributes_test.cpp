@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::hostdata {

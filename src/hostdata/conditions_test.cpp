@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "fault/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::hostdata {

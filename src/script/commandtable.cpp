@@ -20,8 +20,8 @@ namespace {
 // Row 48: any line beginning with /END that no earlier row took.
 void IgnoreLine(DoorSession&) {}
 
-constexpr int16_t kHost = kHostDialect;
-constexpr int16_t kLord = kLordDialect;
+constexpr Dialect kHost = Dialect::kHost;
+constexpr Dialect kLord = Dialect::kLord;
 
 // Families whose handler is nullptr are not built yet: their lines go on to the
 // later rows and end on the text path.
@@ -90,10 +90,10 @@ bool BeginsWithAWord(const CommandRow& row, std::string_view matchLine) {
 
 std::span<const CommandRow> CommandTable() { return kCommandTable; }
 
-bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect) {
+bool RowMatches(const CommandRow& row, std::string_view matchLine, Dialect dialect) {
   if (!BeginsWithAWord(row, matchLine)) return false;
   if (matchLine.size() < static_cast<size_t>(row.minLength)) return false;
-  return row.dialect == kAnyDialect || row.dialect == dialect;
+  return !row.dialect.has_value() || row.dialect == dialect;
 }
 
 const CommandRow* FindCommand(const DoorSession& session) {

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "script/state.h"
 
 namespace quarn {
 struct DoorSession;
@@ -19,14 +22,14 @@ namespace quarn::script {
 using CommandHandler = void (*)(DoorSession& session);
 
 // Which ScriptDialect a row is limited to; kAnyDialect for both.
-inline constexpr int16_t kAnyDialect = 0;
+inline constexpr std::optional<Dialect> kAnyDialect = std::nullopt;
 
 inline constexpr size_t kMaxRowWords = 6;
 
 struct CommandRow {
   std::array<std::string_view, kMaxRowWords> words;  // unused slots are empty
   int minLength = 0;                                 // MatchLine at least this long (0: no limit)
-  int16_t dialect = kAnyDialect;
+  std::optional<Dialect> dialect = kAnyDialect;
   int ignoreBelow = 0;               // lines shorter than this are taken and ignored
   CommandHandler handler = nullptr;  // nullptr: family not built; row never matches
 };
@@ -36,7 +39,7 @@ std::span<const CommandRow> CommandTable();
 
 // True when the line begins with one of the row's words and the row's further
 // condition holds in the dialect (whether or not its family is built).
-bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect);
+bool RowMatches(const CommandRow& row, std::string_view matchLine, Dialect dialect);
 
 // The first row that takes MatchLine in the current dialect, or nullptr.
 const CommandRow* FindCommand(const DoorSession& session);

@@ -48,7 +48,8 @@ TEST(CommandTable, RowsInTheirOrder) {
     }
     EXPECT_EQ(words, expected[i].words) << "row " << i + 1;
     EXPECT_EQ(table[i].minLength, expected[i].minLength) << "row " << i + 1;
-    EXPECT_EQ(table[i].dialect, expected[i].dialect) << "row " << i + 1;
+    const int16_t dialect = table[i].dialect ? static_cast<int16_t>(*table[i].dialect) : 0;
+    EXPECT_EQ(dialect, expected[i].dialect) << "row " << i + 1;
     EXPECT_EQ(table[i].ignoreBelow, expected[i].ignoreBelow) << "row " << i + 1;
   }
 }
@@ -58,23 +59,23 @@ TEST(RowMatches, WordsLengthAndDialect) {
   struct Case {
     size_t row;  // 1-based, as the runner's order counts
     const char* line;
-    int16_t dialect;
+    Dialect dialect;
     bool matches;
   };
   const Case cases[] = {
-      {11, "/MONEY:", kHostDialect, false},  // 7 characters: too short
-      {11, "/MONEY:1", kHostDialect, true},
-      {11, "/EXPER:-2", kLordDialect, true},    // second word of the row
-      {14, "/GIVEHORSE", kHostDialect, false},  // LORD only
-      {14, "/GIVEHORSE", kLordDialect, true},
-      {17, "/GIVEITEM:1", kLordDialect, false},  // host only
-      {17, "/GIVEITEM:1", kHostDialect, true},
-      {17, "/GIVEITEM:", kHostDialect, false},  // 11 characters needed
-      {37, "/STRING6=X", kHostDialect, true},   // last word of six
-      {37, "/STRING7=X", kHostDialect, false},
-      {2, "/PAUSENOW", kHostDialect, true},  // a shorter word takes longer lines
-      {48, "/ENDHORSE", kLordDialect, true},
-      {6, " /GOTO:X", kHostDialect, false},  // compared at the very start
+      {11, "/MONEY:", Dialect::kHost, false},  // 7 characters: too short
+      {11, "/MONEY:1", Dialect::kHost, true},
+      {11, "/EXPER:-2", Dialect::kLord, true},    // second word of the row
+      {14, "/GIVEHORSE", Dialect::kHost, false},  // LORD only
+      {14, "/GIVEHORSE", Dialect::kLord, true},
+      {17, "/GIVEITEM:1", Dialect::kLord, false},  // host only
+      {17, "/GIVEITEM:1", Dialect::kHost, true},
+      {17, "/GIVEITEM:", Dialect::kHost, false},  // 11 characters needed
+      {37, "/STRING6=X", Dialect::kHost, true},   // last word of six
+      {37, "/STRING7=X", Dialect::kHost, false},
+      {2, "/PAUSENOW", Dialect::kHost, true},  // a shorter word takes longer lines
+      {48, "/ENDHORSE", Dialect::kLord, true},
+      {6, " /GOTO:X", Dialect::kHost, false},  // compared at the very start
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RowMatches(table[c.row - 1], c.line, c.dialect), c.matches) << c.line;

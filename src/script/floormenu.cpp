@@ -8,12 +8,12 @@
 #include "door/input.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
-#include "fault/stepname.h"
 #include "hostdata/playerrecord.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
+#include "session/stepname.h"
 #include "session/text.h"
 
 namespace quarn::script {
@@ -66,7 +66,7 @@ void ShowInformationScreens(DoorSession& session) {
   for (std::string_view screen : kInfoScreens) {
     door::ClearScreen(session);
     door::ShowScreenFile(session, std::string(screen));
-    door::PlaceCursor(session, kInfoPromptColumn, kInfoPromptRow);
+    door::PlaceCursor(session, kInfoPromptRow, kInfoPromptColumn);
     door::ReadCallerLine(session, 1);
   }
 }
@@ -87,7 +87,7 @@ void ReadControlFile(DoorSession& session, const std::string& name) {
   reader->ReadLine();
   if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
   session.runner.currentScript = reader->ReadLine();
-  const bool lord = session.runner.scriptDialect == kLordDialect;
+  const bool lord = session.runner.scriptDialect == Dialect::kLord;
   if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
     ReportScriptError(session, kBadControlFile);
   }
@@ -95,15 +95,15 @@ void ReadControlFile(DoorSession& session, const std::string& name) {
 
 void ChooseFloor(DoorSession& session, int n) {
   RunnerState& runner = session.runner;
-  runner.elevatorMode = 0;
+  runner.elevatorMode = false;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
-  runner.scriptDialect = name.find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
+  runner.scriptDialect = name.find(".LOR") != std::string::npos ? Dialect::kLord : Dialect::kHost;
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);
-  session.stepName = fault::kStepInitFile;
+  session.stepName = kStepInitFile;
   InitFile(session, runner.currentScript);
-  session.stepName = fault::kStepInitFileDone;
+  session.stepName = kStepInitFileDone;
   door::ColourOut(session, "`3`h`(`");
   // The trip counts only once the IGM's first script has opened.
   ++session.player.tripsUsedToday;

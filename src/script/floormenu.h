@@ -13,7 +13,7 @@ namespace quarn::script {
 
 // Prompts until an option leaves the menu. Returns to the runner's loop after
 // "?", "I" (the open script repositioned at LoopLine) or a chosen floor (the
-// IGM's first script open, ElevatorMode 0, the trip counted and saved); ends the
+// IGM's first script open, ElevatorMode off, the trip counted and saved); ends the
 // session on "X" and on every failure. A missing information screen is a Fault.
 void FloorMenu(DoorSession& session);
 

@@ -6,6 +6,7 @@
 
 #include "door/colourout.h"
 #include "door/input.h"
+#include "door/seriallink.h"
 #include "door/statusline.h"
 #include "script/numeric.h"
 #include "script/runner.h"
@@ -118,7 +119,7 @@ void WaitSeconds(DoorSession& session, double seconds) {
   for (;;) {
     const double now = clock.TimeOfDay();
     const double waited = std::fabs(now - start);
-    if (waited >= seconds || session.platform.serial->CarrierLost()) break;
+    if (waited >= seconds || door::SerialCarrierLost(session)) break;
     // The time of day starts again at midnight, which ends the wait: wake there.
     clock.Sleep(std::min(seconds - waited, kSecondsPerDay - now));
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/familykit.h"
 
 namespace quarn::script {

@@ -6,12 +6,12 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
 #include "script/commandtable.h"
 #include "script/floormenu.h"
 #include "script/macros.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::script {
@@ -35,7 +35,7 @@ int16_t CheckedLineCounter(int32_t value) {
 
 void CheckHeader(DoorSession& session, const std::string& header) {
   const std::string upper = UpperAscii(header);
-  const bool lord = session.runner.scriptDialect == kLordDialect;
+  const bool lord = session.runner.scriptDialect == Dialect::kLord;
   const std::string_view prefix = lord ? kLordHeader : kHostHeader;
   if (!StartsWith(upper, prefix) || upper.size() < kMinHeaderLength) {
     ReportScriptError(session, lord ? kBadLordScript : kBadHostScript);
@@ -43,7 +43,7 @@ void CheckHeader(DoorSession& session, const std::string& header) {
 }
 
 void EndOfScript(DoorSession& session) {
-  if (session.runner.elevatorMode == 1) {
+  if (session.runner.elevatorMode) {
     FloorMenu(session);
     return;
   }

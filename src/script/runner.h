@@ -5,10 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-#include "platform/files.h"
 
 namespace quarn {
 struct DoorSession;
@@ -16,27 +13,7 @@ struct DoorSession;
 
 namespace quarn::script {
 
-enum Dialect : int16_t { kHostDialect = 1, kLordDialect = 2 };
-
 inline constexpr int kMaxLineLength = 254;
-
-struct RunnerState {
-  std::string currentScript = "igmlist.txt";
-  std::unique_ptr<platform::TextReader> openScript;
-  int16_t lineCounter = 0;
-  std::string skipMarker;
-  int32_t returnLine = -1;
-  int32_t loopLine = -1;
-  int16_t scriptDialect = kHostDialect;
-  int16_t elevatorMode = 1;
-  std::string currentLine;
-  std::string matchLine;
-  // The single call frame of /LOAD:.
-  std::string callerScript;
-  int32_t savedLine = 0;
-  int32_t savedReturnLine = -1;
-  int32_t savedLoopLine = -1;
-};
 
 // 1 when the file can be opened for reading, 0 otherwise; never reports.
 bool CanOpenFile(DoorSession& session, const std::string& path);

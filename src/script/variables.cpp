@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "fault/fault.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 

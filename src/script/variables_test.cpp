@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "script/numeric.h"
 #include "support/familykit.h"
 

@@ -9,6 +9,7 @@
 #include "script/commandtable.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 #include "support/rig.h"
 
