@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "script/families.h"
+#include "hostdata/attributes.h"
+#include "hostdata/conditions.h"
 #include "script/flow.h"
 #include "script/loading.h"
 #include "script/menus.h"
@@ -10,6 +11,7 @@
 #include "script/numeric.h"
 #include "script/prompts.h"
 #include "script/runner.h"
+#include "script/scripterror.h"
 #include "script/strings.h"
 #include "session/doorsession.h"
 #include "session/text.h"
@@ -20,97 +22,113 @@ namespace {
 // Row 48: any line beginning with /END that no earlier row took.
 void IgnoreLine(DoorSession&) {}
 
+// The host data names its script errors; the engine reports them.
+template <hostdata::HostCommand kCommand>
+void Reported(DoorSession& session) {
+  const ScriptError error = kCommand(session);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
+}
+
+namespace hd = hostdata;
+
+constexpr int16_t kAny = kAnyDialect;
 constexpr int16_t kHost = kHostDialect;
 constexpr int16_t kLord = kLordDialect;
 
-// Families whose handler is nullptr are not built yet: their lines go on to the
-// later rows and end on the text path.
 // clang-format off
 constexpr std::array<CommandRow, 48> kCommandTable = {{
-    {{"/CLEAR"}, 0, kAnyDialect, 0, ClearCommand},
-    {{"/PAUSE"}, 0, kAnyDialect, 0, PauseCommand},
-    {{"/ANYQUIT"}, 0, kAnyDialect, 0, AnyQuitCommand},
-    {{"/ABORT"}, 0, kAnyDialect, 0, AbortCommand},
-    {{"/HALT"}, 0, kAnyDialect, 0, HaltCommand},
-    {{"/GOTO:"}, 0, kAnyDialect, 0, GotoCommand},
-    {{"/GOSUB:"}, 0, kAnyDialect, 0, GosubCommand},
-    {{"/RETURN"}, 0, kAnyDialect, 0, ReturnCommand},
-    {{"/LABEL"}, 0, kAnyDialect, 0, LabelCommand},
-    {{"/LOOP"}, 0, kAnyDialect, 0, LoopCommand},
-    {{"/MONEY:", "/EXPER:"}, 8, kAnyDialect, 0, AttributeCommand},
-    {{"/FIGHTS:"}, 9, kAnyDialect, 0, AttributeCommand},
-    {{"/REMOVEFIGHT"}, 0, kAnyDialect, 0, AttributeCommand},
-    {{"/REMOVEGEM", "/REMOVEHORSE", "/GIVEHORSE"}, 0, kLord, 0, AttributeCommand},
-    {{"/CHARM:"}, 8, kLord, 0, AttributeCommand},
-    {{"/GIVEGEMS:"}, 11, kLord, 0, AttributeCommand},
-    {{"/GIVEITEM:"}, 11, kHost, 0, AttributeCommand},
-    {{"/HASHORSE"}, 0, kLord, 0, ConditionCommand},
-    {{"/HASITEM:"}, 10, kHost, 0, ConditionCommand},
-    {{"/REMOVEITEM:"}, 13, kHost, 0, AttributeCommand},
-    {{"/MALE", "/FEMALE", "/ADULT"}, 0, kAnyDialect, 0, ConditionCommand},
-    {{"/HEALHITS"}, 0, kAnyDialect, 0, AttributeCommand},
-    {{"/KNIGHT", "/THIEF", "/MYSTIC"}, 0, kLord, 0, ConditionCommand},
-    {{"/MANIAC", "/DEPRESS", "/PARANOID"}, 0, kHost, 0, ConditionCommand},
-    {{"/HASCHARM:"}, 11, kLord, 0, ConditionCommand},
-    {{"/HASGEMS:"}, 10, kLord, 0, ConditionCommand},
-    {{"/LEVEL:"}, 8, kAnyDialect, 0, ConditionCommand},
-    {{"/HASFIGHTS:"}, 12, kAnyDialect, 0, ConditionCommand},
-    {{"/RANDOM:", "/CHOICE:"}, 9, kAnyDialect, 0, MenuCommand},
-    {{"/LOAD:"}, 7, kAnyDialect, 0, LoadingCommand},
-    {{"/UNLOAD"}, 0, kAnyDialect, 0, LoadingCommand},
-    {{"/VAL"}, 0, kAnyDialect, 7, VariableCommand},
-    {{"/IFVAL"}, 0, kAnyDialect, 9, VariableCommand},
-    {{"/RAND:"}, 7, kAnyDialect, 0, VariableCommand},
-    {{"/NEWS:"}, 7, kAnyDialect, 0, NewsCommand},
-    {{"/NEWSLINE", "/NOTIFY"}, 0, kAnyDialect, 0, NewsCommand},
-    {{"/STRING1=", "/STRING2=", "/STRING3=", "/STRING4=", "/STRING5=", "/STRING6="},
-     9, kAnyDialect, 0, StringCommand},
-    {{"/INPUT:"}, 8, kAnyDialect, 0, MenuCommand},
-    {{"/COPY"}, 0, kAnyDialect, 9, StringCommand},
-    {{"/MID"}, 7, kAnyDialect, 0, StringCommand},
-    {{"/SAMEAS"}, 10, kAnyDialect, 0, StringCommand},
-    {{"/UCASE", "/LCASE", "/MCASE", "/OCASE"}, 7, kAnyDialect, 0, StringCommand},
-    {{"/ALLTRIM"}, 9, kAnyDialect, 0, StringCommand},
-    {{"/STRIP"}, 7, kAnyDialect, 0, StringCommand},
-    {{"/WAIT:"}, 7, kAnyDialect, 0, MenuCommand},
-    {{"/INSIDE", "/SAMEND", "/SAMETO"}, 10, kAnyDialect, 0, StringCommand},
-    {{"/NEEDS:"}, 8, kAnyDialect, 0, LoadingCommand},
-    {{"/END"}, 0, kAnyDialect, 0, IgnoreLine},
+    {{{{"/CLEAR", ClearCommand}}}, 0, kAny, 0},
+    {{{{"/PAUSE", PauseCommand}}}, 0, kAny, 0},
+    {{{{"/ANYQUIT", AnyQuitCommand}}}, 0, kAny, 0},
+    {{{{"/ABORT", AbortCommand}}}, 0, kAny, 0},
+    {{{{"/HALT", HaltCommand}}}, 0, kAny, 0},
+    {{{{"/GOTO:", GotoCommand}}}, 0, kAny, 0},
+    {{{{"/GOSUB:", GosubCommand}}}, 0, kAny, 0},
+    {{{{"/RETURN", ReturnCommand}}}, 0, kAny, 0},
+    {{{{"/LABEL", LabelCommand}}}, 0, kAny, 0},
+    {{{{"/LOOP", LoopCommand}}}, 0, kAny, 0},
+    {{{{"/MONEY:", Reported<hd::MoneyCommand>}, {"/EXPER:", Reported<hd::ExperienceCommand>}}},
+     8, kAny, 0, hd::AwardSizeCheck},
+    {{{{"/FIGHTS:", Reported<hd::FightsCommand>}}}, 9, kAny, 0, hd::FightsCheck},
+    {{{{"/REMOVEFIGHT", Reported<hd::RemoveFightCommand>}}}, 0, kAny, 0},
+    {{{{"/REMOVEGEM", Reported<hd::RemoveGemCommand>},
+       {"/REMOVEHORSE", Reported<hd::RemoveHorseCommand>},
+       {"/GIVEHORSE", Reported<hd::GiveHorseCommand>}}}, 0, kLord, 0},
+    {{{{"/CHARM:", Reported<hd::CharmCommand>}}}, 8, kLord, 0, hd::CharmCheck},
+    {{{{"/GIVEGEMS:", Reported<hd::GiveGemsCommand>}}}, 11, kLord, 0, hd::GemsCheck},
+    {{{{"/GIVEITEM:", Reported<hd::GiveItemCommand>}}}, 11, kHost, 0, hd::GiveItemCheck},
+    {{{{"/HASHORSE", Reported<hd::HasHorseCommand>}}}, 0, kLord, 0},
+    {{{{"/HASITEM:", Reported<hd::HasItemCommand>}}}, 10, kHost, 0, hd::HasItemCheck},
+    {{{{"/REMOVEITEM:", Reported<hd::RemoveItemCommand>}}}, 13, kHost, 0, hd::RemoveItemCheck},
+    {{{{"/MALE", Reported<hd::MaleCommand>}, {"/FEMALE", Reported<hd::FemaleCommand>},
+       {"/ADULT", Reported<hd::AdultCommand>}}}, 0, kAny, 0},
+    {{{{"/HEALHITS", Reported<hd::HealHitsCommand>}}}, 0, kAny, 0},
+    {{{{"/KNIGHT", Reported<hd::KnightCommand>}, {"/THIEF", Reported<hd::ThiefCommand>},
+       {"/MYSTIC", Reported<hd::MysticCommand>}}}, 0, kLord, 0},
+    {{{{"/MANIAC", Reported<hd::ManiacCommand>}, {"/DEPRESS", Reported<hd::DepressCommand>},
+       {"/PARANOID", Reported<hd::ParanoidCommand>}}}, 0, kHost, 0},
+    {{{{"/HASCHARM:", Reported<hd::HasCharmCommand>}}}, 11, kLord, 0},
+    {{{{"/HASGEMS:", Reported<hd::HasGemsCommand>}}}, 10, kLord, 0},
+    {{{{"/LEVEL:", Reported<hd::LevelCommand>}}}, 8, kAny, 0, hd::LevelCheck},
+    {{{{"/HASFIGHTS:", Reported<hd::HasFightsCommand>}}}, 12, kAny, 0},
+    {{{{"/RANDOM:", RandomCommand}, {"/CHOICE:", ChoiceCommand}}}, 9, kAny, 0},
+    {{{{"/LOAD:", LoadCommand}}}, 7, kAny, 0, LoadCheck},
+    {{{{"/UNLOAD", UnloadCommand}}}, 0, kAny, 0},
+    {{{{"/VAL", ValCommand}}}, 0, kAny, 7, ValCheck},
+    {{{{"/IFVAL", IfValCommand}}}, 0, kAny, 9, IfValCheck},
+    {{{{"/RAND:", RandCommand}}}, 7, kAny, 0},
+    {{{{"/NEWS:", NewsTextCommand}}}, 7, kAny, 0},
+    {{{{"/NEWSLINE", NewsLineCommand}, {"/NOTIFY", NotifyCommand}}}, 0, kAny, 0},
+    {{{{"/STRING1=", SetStringCommand}, {"/STRING2=", SetStringCommand},
+       {"/STRING3=", SetStringCommand}, {"/STRING4=", SetStringCommand},
+       {"/STRING5=", SetStringCommand}, {"/STRING6=", SetStringCommand}}},
+     9, kAny, 0, StringNumberCheck},
+    {{{{"/INPUT:", InputCommand}}}, 8, kAny, 0},
+    {{{{"/COPY", CopyCommand}}}, 0, kAny, 9, CopyCheck},
+    {{{{"/MID", MidCommand}}}, 7, kAny, 0, MidCheck},
+    {{{{"/SAMEAS", SameAsCommand}}}, 10, kAny, 0, StringNumberCheck},
+    {{{{"/UCASE", UpperCaseCommand}, {"/LCASE", LowerCaseCommand},
+       {"/MCASE", MixedCaseCommand}, {"/OCASE", OddCaseCommand}}}, 7, kAny, 0, ReshapeCheck},
+    {{{{"/ALLTRIM", AllTrimCommand}}}, 9, kAny, 0, AllTrimCheck},
+    {{{{"/STRIP", StripCommand}}}, 7, kAny, 0, ReshapeCheck},
+    {{{{"/WAIT:", WaitCommand}}}, 7, kAny, 0, WaitCheck},
+    {{{{"/INSIDE", InsideCommand}, {"/SAMEND", SameEndCommand}, {"/SAMETO", SameToCommand}}},
+     10, kAny, 0, StringNumberCheck},
+    {{{{"/NEEDS:", NeedsCommand}}}, 8, kAny, 0},
+    {{{{"/END", IgnoreLine}}}, 0, kAny, 0},
 }};
 // clang-format on
-
-bool BeginsWithAWord(const CommandRow& row, std::string_view matchLine) {
-  for (std::string_view word : row.words) {
-    if (!word.empty() && StartsWith(matchLine, word)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
 std::span<const CommandRow> CommandTable() { return kCommandTable; }
 
+const CommandWord* WordOf(const CommandRow& row, std::string_view matchLine) {
+  for (const CommandWord& word : row.words) {
+    if (!word.word.empty() && StartsWith(matchLine, word.word)) return &word;
+  }
+  return nullptr;
+}
+
 bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect) {
-  if (!BeginsWithAWord(row, matchLine)) return false;
+  if (WordOf(row, matchLine) == nullptr) return false;
   if (matchLine.size() < static_cast<size_t>(row.minLength)) return false;
   return row.dialect == kAnyDialect || row.dialect == dialect;
 }
 
-const CommandRow* FindCommand(const DoorSession& session) {
+const CommandRow* FindCommand(std::string_view matchLine, int16_t dialect) {
   for (const CommandRow& row : kCommandTable) {
-    if (row.handler != nullptr &&
-        RowMatches(row, session.runner.matchLine, session.runner.scriptDialect)) {
-      return &row;
-    }
+    if (RowMatches(row, matchLine, dialect)) return &row;
   }
   return nullptr;
 }
 
 bool RunCommand(DoorSession& session) {
-  const CommandRow* row = FindCommand(session);
+  const RunnerState& runner = session.runner;
+  const CommandRow* row = FindCommand(runner.matchLine, runner.scriptDialect);
   if (row == nullptr) return false;
-  if (session.runner.matchLine.size() >= static_cast<size_t>(row->ignoreBelow)) {
-    row->handler(session);
+  if (runner.matchLine.size() >= static_cast<size_t>(row->ignoreBelow)) {
+    WordOf(*row, runner.matchLine)->handler(session);
   }
   return true;
 }

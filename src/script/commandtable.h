@@ -1,13 +1,16 @@
-// The runner's command table: one row per command family entry, tested in order
-// against MatchLine. A row matches when MatchLine begins with one of its words
-// and its further condition (minimum length, dialect) holds; the first matching
-// row whose family is built handles the line.
+// The runner's command table: one row per command word or word group, tested in
+// order against MatchLine. A row matches when MatchLine begins with one of its
+// words and its further condition (minimum length, dialect) holds; the word
+// that begins the line names the handler. The table is plain data, reachable
+// without a visit, so that tools can read what the runner will do with a line.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "session/scripterrors.h"
 
 namespace quarn {
 struct DoorSession;
@@ -23,25 +26,33 @@ inline constexpr int16_t kAnyDialect = 0;
 
 inline constexpr size_t kMaxRowWords = 6;
 
+struct CommandWord {
+  std::string_view word;  // empty: an unused slot
+  CommandHandler handler = nullptr;
+};
+
 struct CommandRow {
-  std::array<std::string_view, kMaxRowWords> words;  // unused slots are empty
-  int minLength = 0;                                 // MatchLine at least this long (0: no limit)
+  std::array<CommandWord, kMaxRowWords> words;
+  int minLength = 0;  // MatchLine at least this long (0: no limit)
   int16_t dialect = kAnyDialect;
-  int ignoreBelow = 0;               // lines shorter than this are taken and ignored
-  CommandHandler handler = nullptr;  // nullptr: family not built; row never matches
+  int ignoreBelow = 0;                // lines shorter than this are taken and ignored
+  NumberCheck numberCheck = nullptr;  // what the line's own numbers raise; nullptr: nothing
 };
 
 // The rows in the order they are tested.
 std::span<const CommandRow> CommandTable();
 
+// The row's word that begins the line, or nullptr.
+const CommandWord* WordOf(const CommandRow& row, std::string_view matchLine);
+
 // True when the line begins with one of the row's words and the row's further
-// condition holds in the dialect (whether or not its family is built).
+// condition holds in the dialect.
 bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect);
 
-// The first row that takes MatchLine in the current dialect, or nullptr.
-const CommandRow* FindCommand(const DoorSession& session);
+// The first row that takes the line in the dialect, or nullptr.
+const CommandRow* FindCommand(std::string_view matchLine, int16_t dialect);
 
-// Runs MatchLine through the table; false when no row took it.
+// Runs MatchLine through the table in ScriptDialect; false when no row took it.
 bool RunCommand(DoorSession& session);
 
 }  // namespace quarn::script

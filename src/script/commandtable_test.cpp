@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "script/familykit.h"
 #include "script/runner.h"
+#include "session/text.h"
 
 namespace quarn::script {
 namespace {
@@ -41,10 +43,11 @@ TEST(CommandTable, RowsInTheirOrder) {
   ASSERT_EQ(table.size(), std::size(expected));
   for (size_t i = 0; i < table.size(); ++i) {
     std::string words;
-    for (std::string_view word : table[i].words) {
-      if (word.empty()) continue;
+    for (const CommandWord& word : table[i].words) {
+      if (word.word.empty()) continue;
       if (!words.empty()) words += ' ';
-      words += word;
+      words += word.word;
+      EXPECT_NE(word.handler, nullptr) << word.word;
     }
     EXPECT_EQ(words, expected[i].words) << "row " << i + 1;
     EXPECT_EQ(table[i].minLength, expected[i].minLength) << "row " << i + 1;
@@ -78,6 +81,61 @@ TEST(RowMatches, WordsLengthAndDialect) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RowMatches(table[c.row - 1], c.line, c.dialect), c.matches) << c.line;
+  }
+}
+
+// A row's number check says, from the line alone, what its handler raises: a
+// line the check refuses is reported with exactly that error when it runs, and
+// a line it passes raises nothing of its own.
+TEST(NumberChecks, AgreeWithTheHandlers) {
+  using E = ScriptError;
+  const struct {
+    const char* line;
+    ScriptError expected;
+    int16_t dialect = kHostDialect;
+  } refused[] = {
+      {"/MONEY:4", E::kBadAwardSize},
+      {"/EXPER:0", E::kBadAwardSize},
+      {"/FIGHTS:0", E::kBadFightsSize},
+      {"/CHARM:-4", E::kBadCharm, kLordDialect},
+      {"/GIVEGEMS:9", E::kBadGemCount, kLordDialect},
+      {"/GIVEITEM:19", E::kBadItem},
+      {"/HASITEM:-1", E::kBadItem},
+      {"/REMOVEITEM:20", E::kBadItem},
+      {"/LEVEL:13", E::kBadLevel},
+      {"/LOAD:../X.IGM", E::kScriptMissing},
+      {"/VAL0=1", E::kBadVariable},
+      {"/VAL1%1", E::kBadOperator},
+      {"/IFVAL1=VAL0", E::kBadVariable},
+      {"/IFVAL1!1", E::kBadComparison},
+      {"/COPY1TO7", E::kBadCopy},
+      {"/MID3 4", E::kMidWithoutComma},
+      {"/MID3,30", E::kBadMidSize},
+      {"/SAMEAS0=X", E::kBadString},
+      {"/UCASE9", E::kBadString},
+      {"/ALLTRIM0", E::kBadString},
+      {"/STRIP7", E::kBadString},
+      {"/INSIDE7=X", E::kBadString},
+      {"/WAIT:21", E::kBadWait},
+  };
+  for (const auto& c : refused) {
+    const CommandRow* row = FindCommand(c.line, c.dialect);
+    ASSERT_NE(row, nullptr) << c.line;
+    ASSERT_NE(row->numberCheck, nullptr) << c.line;
+    EXPECT_EQ(row->numberCheck(c.line), c.expected) << c.line;
+    testkit::ScriptRig rig;
+    rig.session.runner.scriptDialect = c.dialect;
+    rig.keyboard.Type("\r");
+    EXPECT_TRUE(familykit::Hand(rig, c.line)) << c.line;
+    EXPECT_TRUE(familykit::Reported(rig, c.expected)) << c.line;
+  }
+  for (const char* line : {"/MONEY:-3", "/FIGHTS:3", "/GIVEITEM:0", "/LEVEL:-12", "/VAL9/2",
+                           "/VAL1=VAL9", "/IFVAL1<>VAL9", "/IFVAL1>=3", "/COPY6TO1", "/MID1,25",
+                           "/STRING6=X", "/ALLTRIM6", "/WAIT:20", "/LOAD:SUB\\X.IGM"}) {
+    const CommandRow* row = FindCommand(line, kHostDialect);
+    ASSERT_NE(row, nullptr) << line;
+    ASSERT_NE(row->numberCheck, nullptr) << line;
+    EXPECT_EQ(row->numberCheck(line), E::kNone) << line;
   }
 }
 

@@ -19,7 +19,6 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kBadControlFile = 14;
 constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
 constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
 constexpr size_t kControlHeaderLength = 18;
@@ -81,15 +80,15 @@ void ShowInformationScreens(DoorSession& session) {
 // agree with the dialect the file name gave.
 void ReadControlFile(DoorSession& session, const std::string& name) {
   auto reader = session.platform.files->OpenText(session.homeDirectory + name);
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string header = UpperAscii(reader->ReadLine());
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   reader->ReadLine();
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   session.runner.currentScript = reader->ReadLine();
   const bool lord = session.runner.scriptDialect == kLordDialect;
   if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
-    ReportScriptError(session, kBadControlFile);
+    ReportScriptError(session, ScriptError::kBadControlFile);
   }
 }
 
@@ -148,14 +147,15 @@ void FloorMenu(DoorSession& session) {
 
 std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
-  if (n < 1 || static_cast<size_t>(n) > list.size()) ReportScriptError(session, kBadControlFile);
+  if (n < 1 || static_cast<size_t>(n) > list.size())
+    ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
   const bool hasDot = entry.find('.') != std::string::npos;
   for (std::string_view extension : {".ZOR", ".LOR"}) {
     std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptError(session, kBadControlFile);
+  ReportScriptError(session, ScriptError::kBadControlFile);
 }
 
 void ReportControlFileError(DoorSession& session) {

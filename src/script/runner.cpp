@@ -17,11 +17,6 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kScriptMissing = 8;
-constexpr int16_t kBadHostScript = 6;
-constexpr int16_t kBadLordScript = 27;
-constexpr int16_t kLineTooLong = 15;
-constexpr int16_t kTabInLine = 16;
 constexpr std::string_view kHostHeader = "ZORVANE IGM SCRIPT: ";
 constexpr std::string_view kLordHeader = "LORD IGM SCRIPT: ";
 constexpr size_t kMinHeaderLength = 21;
@@ -38,7 +33,7 @@ void CheckHeader(DoorSession& session, const std::string& header) {
   const bool lord = session.runner.scriptDialect == kLordDialect;
   const std::string_view prefix = lord ? kLordHeader : kHostHeader;
   if (!StartsWith(upper, prefix) || upper.size() < kMinHeaderLength) {
-    ReportScriptError(session, lord ? kBadLordScript : kBadHostScript);
+    ReportScriptError(session, lord ? ScriptError::kBadLordScript : ScriptError::kBadHostScript);
   }
 }
 
@@ -61,10 +56,11 @@ void PrepareLine(DoorSession& session) {
     runner.currentLine = ExpandPipeMacros(session, runner.currentLine);
   }
   if (runner.currentLine.size() > static_cast<size_t>(kMaxLineLength)) {
-    ReportScriptError(session, kLineTooLong);
+    ReportScriptError(session, ScriptError::kLineTooLong);
   }
   runner.currentLine = TrimLeft(runner.currentLine);
-  if (runner.currentLine.find('\t') != std::string::npos) ReportScriptError(session, kTabInLine);
+  if (runner.currentLine.find('\t') != std::string::npos)
+    ReportScriptError(session, ScriptError::kTabInLine);
   runner.matchLine = UpperAscii(runner.currentLine);
 }
 
@@ -120,11 +116,11 @@ void InitFile(DoorSession& session, const std::string& name) {
   RunnerState& runner = session.runner;
   runner.openScript.reset();
   const std::string path = session.homeDirectory + name;
-  if (!CanOpenFile(session, path)) ReportScriptError(session, kScriptMissing);
+  if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
   runner.openScript = session.platform.files->OpenText(path);
-  if (runner.openScript->AtEnd()) ReportScriptError(session, kBadHostScript);
+  if (runner.openScript->AtEnd()) ReportScriptError(session, ScriptError::kBadHostScript);
   const std::string header = runner.openScript->ReadLine();
-  if (runner.openScript->AtEnd()) ReportScriptError(session, kBadHostScript);
+  if (runner.openScript->AtEnd()) ReportScriptError(session, ScriptError::kBadHostScript);
   CheckHeader(session, header);
   runner.lineCounter = 2;
 }

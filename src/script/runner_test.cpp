@@ -87,7 +87,7 @@ struct ErrorCase {
   const char* name;
   std::optional<std::string> file;  // nothing: no such file
   int16_t dialect;
-  int16_t code;
+  ScriptError code;
   std::string location;  // the "Script file:" line as the screen shows it
 };
 
@@ -119,22 +119,30 @@ std::string Repeat(std::string_view piece, int times) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RunnerErrors,
-    testing::Values(
-        ErrorCase{"Missing", std::nullopt, kHostDialect, 8, "Approximate Line #-1"},
-        ErrorCase{"EmptyFile", "", kHostDialect, 6, "Approximate Line #-1"},
-        ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", kHostDialect, 6, "#-1"},
-        ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", kHostDialect, 6, "#-1"},
-        ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", kLordDialect, 6, "#-1"},
-        ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"), kHostDialect, 6,
-                  "#-1"},
-        ErrorCase{"HostHeaderInLordDialect", Script({"x"}), kLordDialect, 27, "#-1"},
-        ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"), kLordDialect, 27,
-                  "#-1"},
-        ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), kHostDialect, 15,
-                  "TEST.IGM -- Approximate Line #3"},
-        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), kHostDialect, 15, "Line #2"},
-        ErrorCase{"TabInLine", Script({"a\tb"}), kHostDialect, 16, "Line #2"},
-        ErrorCase{"TabInSkippedBlock", WithTab(), kHostDialect, 16, "Line #3"}),
+    testing::Values(ErrorCase{"Missing", std::nullopt, kHostDialect, ScriptError::kScriptMissing,
+                              "Approximate Line #-1"},
+                    ErrorCase{"EmptyFile", "", kHostDialect, ScriptError::kBadHostScript,
+                              "Approximate Line #-1"},
+                    ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", kHostDialect,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", kHostDialect,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", kLordDialect,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"),
+                              kHostDialect, ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HostHeaderInLordDialect", Script({"x"}), kLordDialect,
+                              ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"),
+                              kLordDialect, ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), kHostDialect,
+                              ScriptError::kLineTooLong, "TEST.IGM -- Approximate Line #3"},
+                    ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), kHostDialect,
+                              ScriptError::kLineTooLong, "Line #2"},
+                    ErrorCase{"TabInLine", Script({"a\tb"}), kHostDialect, ScriptError::kTabInLine,
+                              "Line #2"},
+                    ErrorCase{"TabInSkippedBlock", WithTab(), kHostDialect, ScriptError::kTabInLine,
+                              "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 TEST(Runner, ValidHeaders) {
