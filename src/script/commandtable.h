@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/scripterrors.h"
 
@@ -26,9 +28,31 @@ inline constexpr int16_t kAnyDialect = 0;
 
 inline constexpr size_t kMaxRowWords = 6;
 
+// How the skip marker a word sets (when its test fails, or for its jump or its
+// pick) follows from the line.
+enum class MarkerKind : uint8_t {
+  kNone,
+  kEndWord,      // the text itself
+  kNumberedEnd,  // the text and the digit at `at`
+  kSections,     // "/" k and the text, for a k of 1 .. the number at `at` (`count` characters)
+  kLabel,        // MatchLine from `at`, cut to kLabelLength characters
+};
+
+struct MarkerShape {
+  MarkerKind kind = MarkerKind::kNone;
+  std::string_view text;
+  uint8_t at = 0;  // 1-based position in MatchLine
+  uint8_t count = 0;
+};
+
 struct CommandWord {
   std::string_view word;  // empty: an unused slot
   CommandHandler handler = nullptr;
+  MarkerShape marker = {};
+  // A command that must have run before this one in the script, and the
+  // script error raised when none has.
+  std::string_view after = {};
+  ScriptError without = ScriptError::kNone;
 };
 
 struct CommandRow {
@@ -44,6 +68,10 @@ std::span<const CommandRow> CommandTable();
 
 // The row's word that begins the line, or nullptr.
 const CommandWord* WordOf(const CommandRow& row, std::string_view matchLine);
+
+// The markers the word can set for the line: one for end words and labels
+// (empty for an empty label), one per section for sections, none otherwise.
+std::vector<std::string> MarkersOf(const CommandWord& word, std::string_view matchLine);
 
 // True when the line begins with one of the row's words and the row's further
 // condition holds in the dialect.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,72 @@ TEST(NumberChecks, AgreeWithTheHandlers) {
     ASSERT_NE(row, nullptr) << line;
     ASSERT_NE(row->numberCheck, nullptr) << line;
     EXPECT_EQ(row->numberCheck(line), E::kNone) << line;
+  }
+}
+
+const CommandWord& WordFor(std::string_view line, int16_t dialect) {
+  const std::string match = UpperAscii(line);
+  const CommandRow* row = FindCommand(match, dialect);
+  EXPECT_NE(row, nullptr) << line;
+  return *WordOf(*row, match);
+}
+
+// The markers the table gives a word are the ones its handler sets: a failed
+// test, a jump or a pick lands on one of them.
+TEST(CommandWords, MarkersAreWhatTheHandlersSet) {
+  const struct {
+    const char* line;
+    int16_t dialect;
+    const char* keys;  // the caller's answer, for the prompts
+  } cases[] = {
+      {"/GOTO:Far Away Place", kHostDialect, ""},
+      {"/GOSUB:sub", kHostDialect, ""},
+      {"/HASHORSE", kLordDialect, ""},
+      {"/HASITEM:3", kHostDialect, ""},
+      {"/FEMALE", kHostDialect, ""},
+      {"/ADULT", kHostDialect, ""},
+      {"/KNIGHT", kLordDialect, ""},
+      {"/HASCHARM:2", kLordDialect, ""},
+      {"/HASGEMS:1", kLordDialect, ""},
+      {"/LEVEL:9", kHostDialect, ""},
+      {"/HASFIGHTS:5", kHostDialect, ""},
+      {"/IFVAL3=1", kHostDialect, ""},
+      {"/SAMEAS2=X", kHostDialect, ""},
+      {"/INSIDE4=Q", kHostDialect, ""},
+      {"/SAMEND5=Z", kHostDialect, ""},
+      {"/SAMETO6=Z", kHostDialect, ""},
+      {"/NEEDS:1", kHostDialect, ""},
+      {"/CHOICE:3", kHostDialect, "2\r"},
+      {"/RANDOM:2", kHostDialect, ""},
+  };
+  for (const auto& c : cases) {
+    testkit::ScriptRig rig;
+    rig.session.runner.scriptDialect = c.dialect;
+    rig.session.runner.loopLine = 2;
+    rig.session.player.level = 1;
+    rig.session.age = 12;
+    rig.keyboard.Type(c.keys);
+    ASSERT_FALSE(familykit::Hand(rig, c.line)) << c.line;
+    const auto markers = MarkersOf(WordFor(c.line, c.dialect), UpperAscii(c.line));
+    EXPECT_NE(std::find(markers.begin(), markers.end(), rig.session.runner.skipMarker),
+              markers.end())
+        << c.line << " set " << rig.session.runner.skipMarker;
+  }
+  EXPECT_EQ(MarkersOf(WordFor("/CHOICE:3", kHostDialect), "/CHOICE:3"),
+            (std::vector<std::string>{"/1CHOICE", "/2CHOICE", "/3CHOICE"}));
+  EXPECT_TRUE(MarkersOf(WordFor("/GOTO:", kHostDialect), "/GOTO:").empty());
+  EXPECT_TRUE(MarkersOf(WordFor("/CLEAR", kHostDialect), "/CLEAR").empty());
+}
+
+// A word that needs an earlier command raises the table's error when none ran.
+TEST(CommandWords, WithoutTheirPartnerRaiseTheTablesError) {
+  for (const char* line : {"/RETURN", "/LOOP", "/CHOICE:2", "/INPUT:Name"}) {
+    const CommandWord& word = WordFor(line, kHostDialect);
+    ASSERT_FALSE(word.after.empty()) << line;
+    testkit::ScriptRig rig;
+    rig.keyboard.Type("\r");
+    EXPECT_TRUE(familykit::Hand(rig, line)) << line;
+    EXPECT_TRUE(familykit::Reported(rig, word.without)) << line;
   }
 }
 

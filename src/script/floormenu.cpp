@@ -86,10 +86,8 @@ void ReadControlFile(DoorSession& session, const std::string& name) {
   reader->ReadLine();
   if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   session.runner.currentScript = reader->ReadLine();
-  const bool lord = session.runner.scriptDialect == kLordDialect;
-  if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
-    ReportScriptError(session, ScriptError::kBadControlFile);
-  }
+  const ScriptError error = ControlHeaderError(header, session.runner.scriptDialect);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
 void ChooseFloor(DoorSession& session, int n) {
@@ -97,7 +95,7 @@ void ChooseFloor(DoorSession& session, int n) {
   runner.elevatorMode = 0;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
-  runner.scriptDialect = name.find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
+  runner.scriptDialect = ControlFileDialect(name);
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);
   session.stepName = fault::kStepInitFile;
@@ -156,6 +154,17 @@ std::string FindControlFile(DoorSession& session, int n) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
   ReportScriptError(session, ScriptError::kBadControlFile);
+}
+
+int16_t ControlFileDialect(std::string_view name) {
+  return UpperAscii(name).find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
+}
+
+ScriptError ControlHeaderError(std::string_view header, int16_t dialect) {
+  const std::string_view expected =
+      dialect == kLordDialect ? kLordControlHeader : kHostControlHeader;
+  if (Mid(UpperAscii(header), 1, kControlHeaderLength) == expected) return ScriptError::kNone;
+  return ScriptError::kBadControlFile;
 }
 
 void ReportControlFileError(DoorSession& session) {

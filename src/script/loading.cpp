@@ -45,8 +45,12 @@ void UnloadCommand(DoorSession& session) {
 }
 
 void NeedsCommand(DoorSession& session) {
-  const int16_t needed = LeadingInt16(Mid(session.runner.matchLine, 8, 10));
-  if (needed <= session.engineLevel) session.runner.skipMarker = kEndNeed;
+  if (NeededEngineLevel(session.runner.matchLine) <= session.engineLevel)
+    session.runner.skipMarker = kEndNeed;
+}
+
+int16_t NeededEngineLevel(std::string_view matchLine) {
+  return LeadingInt16(Mid(matchLine, 8, 10));
 }
 
 ScriptError LoadCheck(std::string_view matchLine) {

@@ -34,6 +34,9 @@ void LoadCommand(DoorSession& session);
 void UnloadCommand(DoorSession& session);
 void NeedsCommand(DoorSession& session);
 
+// The engine level a /NEEDS: line asks for: 10 characters from position 8
+// (Fault outside 16 bits).
+int16_t NeededEngineLevel(std::string_view matchLine);
 // The script name of a /LOAD: line: 12 characters from position 7.
 std::string LoadedScriptName(std::string_view matchLine);
 // The check of /LOAD:: kScriptMissing for a name that leaves the home directory.

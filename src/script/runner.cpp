@@ -28,15 +28,6 @@ int16_t CheckedLineCounter(int32_t value) {
   return static_cast<int16_t>(value);
 }
 
-void CheckHeader(DoorSession& session, const std::string& header) {
-  const std::string upper = UpperAscii(header);
-  const bool lord = session.runner.scriptDialect == kLordDialect;
-  const std::string_view prefix = lord ? kLordHeader : kHostHeader;
-  if (!StartsWith(upper, prefix) || upper.size() < kMinHeaderLength) {
-    ReportScriptError(session, lord ? ScriptError::kBadLordScript : ScriptError::kBadHostScript);
-  }
-}
-
 void EndOfScript(DoorSession& session) {
   if (session.runner.elevatorMode == 1) {
     FloorMenu(session);
@@ -55,12 +46,13 @@ void PrepareLine(DoorSession& session) {
   if (runner.currentLine.find('|') != std::string::npos) {
     runner.currentLine = ExpandPipeMacros(session, runner.currentLine);
   }
-  if (runner.currentLine.size() > static_cast<size_t>(kMaxLineLength)) {
+  // The report shows the line as it stood when the test failed.
+  if (LineError(runner.currentLine) == ScriptError::kLineTooLong) {
     ReportScriptError(session, ScriptError::kLineTooLong);
   }
   runner.currentLine = TrimLeft(runner.currentLine);
-  if (runner.currentLine.find('\t') != std::string::npos)
-    ReportScriptError(session, ScriptError::kTabInLine);
+  const ScriptError error = LineError(runner.currentLine);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.matchLine = UpperAscii(runner.currentLine);
 }
 
@@ -118,11 +110,30 @@ void InitFile(DoorSession& session, const std::string& name) {
   const std::string path = session.homeDirectory + name;
   if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
   runner.openScript = session.platform.files->OpenText(path);
-  if (runner.openScript->AtEnd()) ReportScriptError(session, ScriptError::kBadHostScript);
-  const std::string header = runner.openScript->ReadLine();
-  if (runner.openScript->AtEnd()) ReportScriptError(session, ScriptError::kBadHostScript);
-  CheckHeader(session, header);
+  const ScriptError error = ReadHeader(*runner.openScript, runner.scriptDialect);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.lineCounter = 2;
+}
+
+ScriptError HeaderError(std::string_view header, int16_t dialect) {
+  const std::string upper = UpperAscii(header);
+  const bool lord = dialect == kLordDialect;
+  const std::string_view prefix = lord ? kLordHeader : kHostHeader;
+  if (StartsWith(upper, prefix) && upper.size() >= kMinHeaderLength) return ScriptError::kNone;
+  return lord ? ScriptError::kBadLordScript : ScriptError::kBadHostScript;
+}
+
+ScriptError ReadHeader(platform::TextReader& script, int16_t dialect) {
+  if (script.AtEnd()) return ScriptError::kBadHostScript;
+  const std::string header = script.ReadLine();
+  if (script.AtEnd()) return ScriptError::kBadHostScript;
+  return HeaderError(header, dialect);
+}
+
+ScriptError LineError(std::string_view line) {
+  if (line.size() > static_cast<size_t>(kMaxLineLength)) return ScriptError::kLineTooLong;
+  if (line.find('\t') != std::string_view::npos) return ScriptError::kTabInLine;
+  return ScriptError::kNone;
 }
 
 void GoToLine(DoorSession& session, int32_t target) {

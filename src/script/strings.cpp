@@ -120,10 +120,10 @@ bool EndsSo(std::string_view variable, std::string_view t) { return variable.end
 
 bool BeginsSo(std::string_view variable, std::string_view t) { return variable.starts_with(t); }
 
-constexpr StringTest kSameAs{"/ENDSTRING", Same};
-constexpr StringTest kInside{"/ENDINSIDE", Inside};
-constexpr StringTest kSameEnd{"/ENDSAMEND", EndsSo};
-constexpr StringTest kSameTo{"/ENDSAMETO", BeginsSo};
+constexpr StringTest kSameAs{kEndSameAs, Same};
+constexpr StringTest kInside{kEndInside, Inside};
+constexpr StringTest kSameEnd{kEndSameEnd, EndsSo};
+constexpr StringTest kSameTo{kEndSameTo, BeginsSo};
 
 template <const StringTest& kTest>
 void StringTestCommand(DoorSession& session) {

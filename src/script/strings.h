@@ -16,6 +16,12 @@ struct DoorSession;
 
 namespace quarn::script {
 
+// The end words of the test blocks, before the variable's digit (at position 8).
+inline constexpr std::string_view kEndSameAs = "/ENDSTRING";
+inline constexpr std::string_view kEndInside = "/ENDINSIDE";
+inline constexpr std::string_view kEndSameEnd = "/ENDSAMEND";
+inline constexpr std::string_view kEndSameTo = "/ENDSAMETO";
+
 // One command per word; each raises the script error of its number check.
 void SetStringCommand(DoorSession& session);  // /STRINGn=
 void CopyCommand(DoorSession& session);       // a line shorter than 9 is ignored
