@@ -19,7 +19,6 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kBadControlFile = 14;
 constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
 constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
 constexpr size_t kControlHeaderLength = 18;
@@ -81,16 +80,14 @@ void ShowInformationScreens(DoorSession& session) {
 // agree with the dialect the file name gave.
 void ReadControlFile(DoorSession& session, const std::string& name) {
   auto reader = session.platform.files->OpenText(session.homeDirectory + name);
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string header = UpperAscii(reader->ReadLine());
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   reader->ReadLine();
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   session.runner.currentScript = reader->ReadLine();
-  const bool lord = session.runner.scriptDialect == Dialect::kLord;
-  if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
-    ReportScriptError(session, kBadControlFile);
-  }
+  const ScriptError error = ControlHeaderError(header, session.runner.scriptDialect);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
 void ChooseFloor(DoorSession& session, int n) {
@@ -98,7 +95,7 @@ void ChooseFloor(DoorSession& session, int n) {
   runner.elevatorMode = false;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
-  runner.scriptDialect = name.find(".LOR") != std::string::npos ? Dialect::kLord : Dialect::kHost;
+  runner.scriptDialect = ControlFileDialect(name);
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);
   session.stepName = kStepInitFile;
@@ -148,14 +145,26 @@ void FloorMenu(DoorSession& session) {
 
 std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
-  if (n < 1 || static_cast<size_t>(n) > list.size()) ReportScriptError(session, kBadControlFile);
+  if (n < 1 || static_cast<size_t>(n) > list.size())
+    ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
   const bool hasDot = entry.find('.') != std::string::npos;
   for (std::string_view extension : {".ZOR", ".LOR"}) {
     std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptError(session, kBadControlFile);
+  ReportScriptError(session, ScriptError::kBadControlFile);
+}
+
+Dialect ControlFileDialect(std::string_view name) {
+  return UpperAscii(name).find(".LOR") != std::string::npos ? Dialect::kLord : Dialect::kHost;
+}
+
+ScriptError ControlHeaderError(std::string_view header, Dialect dialect) {
+  const std::string_view expected =
+      dialect == Dialect::kLord ? kLordControlHeader : kHostControlHeader;
+  if (Mid(UpperAscii(header), 1, kControlHeaderLength) == expected) return ScriptError::kNone;
+  return ScriptError::kBadControlFile;
 }
 
 void ReportControlFileError(DoorSession& session) {

@@ -86,7 +86,7 @@ struct ErrorCase {
   const char* name;
   std::optional<std::string> file;  // nothing: no such file
   Dialect dialect;
-  int16_t code;
+  ScriptError code;
   std::string location;  // the "Script file:" line as the screen shows it
 };
 
@@ -118,23 +118,30 @@ std::string Repeat(std::string_view piece, int times) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RunnerErrors,
-    testing::Values(
-        ErrorCase{"Missing", std::nullopt, Dialect::kHost, 8, "Approximate Line #-1"},
-        ErrorCase{"EmptyFile", "", Dialect::kHost, 6, "Approximate Line #-1"},
-        ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", Dialect::kHost, 6, "#-1"},
-        ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", Dialect::kHost, 6, "#-1"},
-        ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", Dialect::kLord, 6, "#-1"},
-        ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"), Dialect::kHost, 6,
-                  "#-1"},
-        ErrorCase{"HostHeaderInLordDialect", Script({"x"}), Dialect::kLord, 27, "#-1"},
-        ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"), Dialect::kLord, 27,
-                  "#-1"},
-        ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), Dialect::kHost, 15,
-                  "TEST.IGM -- Approximate Line #3"},
-        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), Dialect::kHost, 15,
-                  "Line #2"},
-        ErrorCase{"TabInLine", Script({"a\tb"}), Dialect::kHost, 16, "Line #2"},
-        ErrorCase{"TabInSkippedBlock", WithTab(), Dialect::kHost, 16, "Line #3"}),
+    testing::Values(ErrorCase{"Missing", std::nullopt, Dialect::kHost, ScriptError::kScriptMissing,
+                              "Approximate Line #-1"},
+                    ErrorCase{"EmptyFile", "", Dialect::kHost, ScriptError::kBadHostScript,
+                              "Approximate Line #-1"},
+                    ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", Dialect::kHost,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", Dialect::kHost,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", Dialect::kLord,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"),
+                              Dialect::kHost, ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HostHeaderInLordDialect", Script({"x"}), Dialect::kLord,
+                              ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"),
+                              Dialect::kLord, ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), Dialect::kHost,
+                              ScriptError::kLineTooLong, "TEST.IGM -- Approximate Line #3"},
+                    ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), Dialect::kHost,
+                              ScriptError::kLineTooLong, "Line #2"},
+                    ErrorCase{"TabInLine", Script({"a\tb"}), Dialect::kHost, ScriptError::kTabInLine,
+                              "Line #2"},
+                    ErrorCase{"TabInSkippedBlock", WithTab(), Dialect::kHost, ScriptError::kTabInLine,
+                              "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 TEST(Runner, ValidHeaders) {
