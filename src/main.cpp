@@ -55,6 +55,8 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that nothing of ours lands on a closed standard stream.
+  const quarn::platform::StandardStreams streams = quarn::platform::NoteStandardStreams();
   const quarn::cli::Options options =
       quarn::cli::ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
                                std::getenv("QUARN_CHARSET"));
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
 
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
+  role.inputOpen = streams.open[STDIN_FILENO];
+  role.outputOpen = streams.open[STDOUT_FILENO];
   quarn::platform::LinuxClock clock;
   quarn::platform::TerminalDisplay display(role);
   quarn::platform::LinuxKeyboard keyboard(role);

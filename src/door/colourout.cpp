@@ -276,7 +276,7 @@ void LocalOut(DoorSession& session, std::string_view text) {
 void RemoteOut(DoorSession& session, std::string_view text) {
   const std::string bytes = ToAnsi(text, session.random);
   CheckCarrier(session);
-  if (IsRemote(session) && !bytes.empty()) session.platform.serial->Send(bytes);
+  if (!bytes.empty()) SerialSend(session, bytes);
 }
 
 void ColourOut(DoorSession& session, std::string_view text) {
@@ -291,7 +291,7 @@ void ColourOut(DoorSession& session, std::string_view text) {
 
 void RawOut(DoorSession& session, std::string_view bytes) {
   Model(session).Write(bytes);
-  if (IsRemote(session)) session.platform.serial->Send(bytes);
+  SerialSend(session, bytes);
   session.platform.console->RefreshIfDue();
 }
 

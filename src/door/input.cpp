@@ -100,6 +100,7 @@ void WaitForSomething(LineInput& line) {
                        IsRemote(session) ? session.platform.serial->PollFd() : -1}) {
     if (fd >= 0) fds.push_back(fd);
   }
+  FlushOutput(session);
   session.platform.console->Refresh();
   session.platform.clock->WaitForInput(timeout, fds);
 }

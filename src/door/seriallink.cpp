@@ -1,9 +1,11 @@
 #include "door/seriallink.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "door/colourout.h"
 #include "door/sessionend.h"
+#include "door/statusline.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/stepname.h"
@@ -47,6 +49,67 @@ void OpenModem(DoorSession& session) {
     EndProgram(session);
   }
   session.stepName = kStepModemDone;
+}
+
+namespace {
+
+// A backlog this large makes a send wait for room: memory stays bounded
+// whatever a script writes to a caller who reads slowly.
+constexpr size_t kBacklog = 256 * 1024;
+// The longest single wait for room: a serial line held up by flow control
+// gives no other sign that its modem hung up than the carrier test.
+constexpr double kRoomWaitSlice = 0.25;
+
+enum class Drained { kDone, kLineGone };
+
+// Sends until no more than `keep` bytes are queued. Ticks run between the
+// waits unless the clock is off; a hang-up, a dead line or a stall stops it.
+Drained Drain(DoorSession& session, size_t keep) {
+  platform::SerialKit& serial = *session.platform.serial;
+  platform::Clock& clock = *session.platform.clock;
+  double lastProgress = clock.Monotonic();
+  while (serial.Pending() > keep) {
+    if (serial.Push() > 0) {
+      lastProgress = clock.Monotonic();
+      continue;
+    }
+    if (serial.CarrierLost()) return Drained::kLineGone;
+    PollEvents(session);
+    const double stalled = clock.Monotonic() - lastProgress;
+    if (stalled >= kStallSeconds) {
+      serial.Abandon();
+      return Drained::kLineGone;
+    }
+    const double wait =
+        std::min({SecondsToNextTick(session), kStallSeconds - stalled, kRoomWaitSlice});
+    clock.WaitForRoom(wait, serial.OutputFd());
+  }
+  return Drained::kDone;
+}
+
+}  // namespace
+
+void SerialSend(DoorSession& session, std::string_view bytes) {
+  if (!IsRemote(session)) return;
+  platform::SerialKit& serial = *session.platform.serial;
+  serial.Send(bytes);
+  // The tick's own output (out of time) must not wait: the session end follows.
+  if (serial.Pending() > kBacklog && !session.time.inTick) Drain(session, 0);
+}
+
+void FlushOutput(DoorSession& session) {
+  if (IsRemote(session) && !session.time.inTick) Drain(session, 0);
+}
+
+void PushOutput(DoorSession& session) {
+  if (IsRemote(session)) session.platform.serial->Push();
+}
+
+void CloseChannel(DoorSession& session) {
+  if (!IsRemote(session)) return;
+  StopClock(session);
+  Drain(session, 0);
+  session.platform.serial->Close();
 }
 
 bool IsRemote(const DoorSession& session) { return session.modem.port > 0; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 struct DoorSession;
@@ -25,5 +26,23 @@ bool IsRemote(const DoorSession& session);
 bool SerialCarrierLost(DoorSession& session);
 // Ends the session when SerialCarrierLost.
 void CheckCarrier(DoorSession& session);
+
+// Hands bytes to the caller's channel, which joins them into few writes. When
+// a backlog waits because the caller reads slowly, waits for room first:
+// meanwhile the clock ticks (the time limit can end the visit) and a hang-up
+// stops the wait; a line that takes nothing for kStallSeconds counts as a lost
+// carrier. Output from inside a tick (out of time) is only queued.
+void SerialSend(DoorSession& session, std::string_view bytes);
+// Sends everything queued, waiting for room as SerialSend does: before every
+// wait (prompt, pause, fault report) so that the caller sees what came before.
+void FlushOutput(DoorSession& session);
+// Sends what the line takes now, without waiting (at every clock tick).
+void PushOutput(DoorSession& session);
+// The session end's last output and the release of the channel: the queue is
+// sent with the clock off, never waiting longer than kStallSeconds for room.
+void CloseChannel(DoorSession& session);
+
+// How long a line may take no byte before the caller counts as gone.
+inline constexpr double kStallSeconds = 60;
 
 }  // namespace quarn::door

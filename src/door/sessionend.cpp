@@ -44,7 +44,7 @@ void EndSession(DoorSession& session) {
   hostdata::ClearInProgram(session);
   if (session.player.recordLoaded) hostdata::SavePlayerRecord(session);
   StopClock(session);
-  if (IsRemote(session)) session.platform.serial->Close();
+  CloseChannel(session);
   session.platform.console->Refresh();
   throw SessionOver{true};
 }

@@ -8,7 +8,8 @@ struct DoorSession;
 namespace quarn::door {
 
 // The trip reward (when a record is loaded), the in-program marker cleared, the
-// record saved, the clock off, the channel released; then the program ends by
+// record saved, the clock off, what is queued for the caller sent (never waiting
+// longer than kStallSeconds for room) and the channel released; then the program ends by
 // throwing SessionOver. A fault while saving propagates to the handler in force.
 [[noreturn]] void EndSession(DoorSession& session);
 // Ends the program without the session end (start-up failures before a record

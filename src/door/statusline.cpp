@@ -6,6 +6,7 @@
 
 #include "door/colourout.h"
 #include "door/screen.h"
+#include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
@@ -50,6 +51,19 @@ struct TickScope {
  private:
   TimeState& time_;
 };
+
+void DrawClock(DoorSession& session) {
+  const TimeState& time = session.time;
+  platform::ScreenModel& model = session.platform.console->model();
+  const platform::ScreenModel::CursorPlace cursor = model.SaveCursor();
+  model.MoveCursor(kStatusRow, kClockColumn);
+  model.SetForeground(1);
+  model.SetBackground(kStatusBackground);
+  model.Write(PadRight(ClockText(time.minutesLeft, time.secondsLeft), kClockWidth));
+  model.RestoreCursor(cursor);
+  model.SetForeground(session.colour.fg);
+  model.SetBackground(session.colour.bg);
+}
 
 void RunTick(DoorSession& session, double now) {
   TimeState& time = session.time;
@@ -160,17 +174,11 @@ void ClockTick(DoorSession& session) {
     time.secondsLeft = 59;
     --time.minutesLeft;
   }
-  if (!time.statusEnabled) return;
-  platform::ScreenModel& model = session.platform.console->model();
-  const platform::ScreenModel::CursorPlace cursor = model.SaveCursor();
-  model.MoveCursor(kStatusRow, kClockColumn);
-  model.SetForeground(1);
-  model.SetBackground(kStatusBackground);
-  model.Write(PadRight(ClockText(time.minutesLeft, time.secondsLeft), kClockWidth));
-  model.RestoreCursor(cursor);
-  model.SetForeground(session.colour.fg);
-  model.SetBackground(session.colour.bg);
-  if (time.minutesLeft >= 1) return;
+  if (time.statusEnabled) DrawClock(session);
+  // Whatever the script does meanwhile, both screens move once a second.
+  session.platform.console->Refresh();
+  PushOutput(session);
+  if (!time.statusEnabled || time.minutesLeft >= 1) return;
   OutOfTime(session);
 }
 

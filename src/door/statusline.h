@@ -37,8 +37,9 @@ void PollEvents(DoorSession& session);
 // Seconds until the next tick falls due (for waits), or a large value when the
 // tick is off or held.
 double SecondsToNextTick(DoorSession& session);
-// One tick: counts down, redraws the clock at row 25 column 55, and runs
-// OutOfTime when fewer than one whole minute is left.
+// One tick: counts down, redraws the clock at row 25 column 55, shows the local
+// screen and pushes queued output to the caller, and runs OutOfTime when fewer
+// than one whole minute is left.
 void ClockTick(DoorSession& session);
 // The out-of-time messages, SaveTime, EndSession. Does not return.
 [[noreturn]] void OutOfTime(DoorSession& session);

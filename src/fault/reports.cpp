@@ -49,6 +49,7 @@ void Pause(DoorSession& session, float seconds) {
     if (door::SerialCarrierLost(session)) return;
     const double passed = std::fabs(clock.TimeOfDay() - start);
     if (passed >= seconds) return;
+    door::FlushOutput(session);
     session.platform.console->Refresh();
     const double wait = std::min(seconds - passed, door::SecondsToNextTick(session));
     clock.WaitForInput(std::max(wait, kShortestWait), {});
@@ -66,7 +67,7 @@ void StartupReport(DoorSession& session) {
   Say(session, "Error Encountered:");
   SayStep(session);
   Pause(session, 2);
-  if (door::IsRemote(session)) session.platform.serial->Close();
+  door::CloseChannel(session);
   door::EndProgram(session);
 }
 

@@ -23,6 +23,9 @@ class Clock {
   // Blocks until one of the descriptors is readable or hung up, a hang-up
   // signal arrives, or the given seconds have passed. Never spins.
   virtual void WaitForInput(double seconds, std::span<const int> fds) = 0;
+  // Blocks until fd has room to write or is hung up, a hang-up signal
+  // arrives, or the given seconds have passed. Never spins.
+  virtual void WaitForRoom(double seconds, int fd) = 0;
 };
 
 }  // namespace quarn::platform

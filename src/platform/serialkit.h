@@ -8,6 +8,7 @@
 // expects of a FOSSIL-driven port.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,10 +43,23 @@ class SerialKit {
   // never blocks (bytes are dropped); 2: a send stops at the first such byte.
   virtual void SetWatch(int mode) = 0;
   // True when a channel is open and its carrier is lost, and in any session once
-  // a hang-up signal (SIGHUP, SIGTERM) arrived.
+  // a hang-up signal (SIGHUP, SIGTERM, SIGINT,
+  // SIGQUIT) arrived.
   virtual bool CarrierLost() = 0;
-  // Sends the bytes in order; nothing when no channel is open.
+  // Queues the bytes, in order, for the caller; nothing when no channel is open
+  // or its carrier is lost. Once a burst's worth waits it goes out as far as
+  // the line takes it without blocking; the rest waits for Push.
   virtual void Send(std::string_view bytes) = 0;
+  // Writes as much of the queue as the line takes now, without blocking; the
+  // number of bytes that went out. A line that fails loses the carrier.
+  virtual size_t Push() = 0;
+  // Bytes queued and not yet written (0 once the carrier is lost).
+  virtual size_t Pending() const = 0;
+  // The descriptor to wait on for room to write, or -1.
+  virtual int OutputFd() const = 0;
+  // Gives the line up as dead (a caller who stopped reading): the queue is
+  // dropped and the carrier is lost from now on.
+  virtual void Abandon() = 0;
   // True when a received byte waits.
   virtual bool CharReady() = 0;
   // One received byte (0..255); only after CharReady said true (-1 otherwise).

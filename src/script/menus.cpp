@@ -109,6 +109,7 @@ std::string AskText(DoorSession& session, std::string_view prompt) {
 void WaitSeconds(DoorSession& session, double seconds) {
   platform::Clock& clock = *session.platform.clock;
   const double start = clock.TimeOfDay();
+  door::FlushOutput(session);
   session.platform.console->Refresh();
   door::HoldClock(session);
   for (;;) {

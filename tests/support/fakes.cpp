@@ -53,6 +53,8 @@ void FakeClock::Sleep(double seconds) {
   waited += seconds;
 }
 
+void FakeClock::WaitForRoom(double seconds, int /*fd*/) { WaitForInput(seconds, {}); }
+
 void FakeClock::WaitForInput(double seconds, std::span<const int> /*fds*/) {
   // Arrivals already due were visible before the wait; only later ones end it.
   arrivals_.erase(arrivals_.begin(), arrivals_.upper_bound(monotonic_));
@@ -95,12 +97,31 @@ void FakeSerial::Open(const ModemSettings& modem, int16_t& irq) {
   if (opened) irq = answer;
 }
 
-bool FakeSerial::CarrierLost() { return hangupSignalled || (opened && Now() >= carrierLostAt); }
+bool FakeSerial::CarrierLost() {
+  return hangupSignalled || (opened && (abandoned || Now() >= carrierLostAt));
+}
 
 void FakeSerial::Send(std::string_view bytes) {
   // A dead line takes nothing, whatever the watch mode.
   if (!opened || closed || CarrierLost()) return;
-  sent += bytes;
+  if (Now() < readsAgainAt || !queued.empty()) {
+    queued += bytes;
+  } else {
+    sent += bytes;
+  }
+}
+
+size_t FakeSerial::Push() {
+  if (!opened || closed || CarrierLost() || Now() < readsAgainAt) return 0;
+  const size_t n = queued.size();
+  sent += queued;
+  queued.clear();
+  return n;
+}
+
+void FakeSerial::Abandon() {
+  abandoned = true;
+  queued.clear();
 }
 
 bool FakeSerial::CharReady() {

@@ -32,6 +32,8 @@ class FakeClock : public Clock {
   // moment something was scheduled to arrive.
   void Sleep(double seconds) override;
   void WaitForInput(double seconds, std::span<const int> fds) override;
+  // As WaitForInput.
+  void WaitForRoom(double seconds, int fd) override;
 
   // Moves time on; the time of day wraps at midnight.
   void Advance(double seconds);
@@ -92,8 +94,14 @@ class FakeSerial : public SerialKit {
   // As the real kit: once Hangup was called, in every session; otherwise from
   // carrierLostAt on while a channel is open (a local session has no line to lose).
   bool CarrierLost() override;
-  // Records the bytes while a channel is open and the carrier is up.
+  // Records the bytes while a channel is open and the carrier is up; while the
+  // caller reads nothing (before readsAgainAt) they are queued instead.
   void Send(std::string_view bytes) override;
+  // Moves the queue to `sent` once the caller reads again.
+  size_t Push() override;
+  size_t Pending() const override { return queued.size(); }
+  int OutputFd() const override { return -1; }
+  void Abandon() override;
   bool CharReady() override;
   // The next byte whose time has come, or -1.
   int ReadChar() override;
@@ -117,6 +125,9 @@ class FakeSerial : public SerialKit {
   int watch = 2;
   int16_t answer = kFossilSignature;  // what Open writes into irq
   double carrierLostAt = 1e18;
+  double readsAgainAt = -1e18;  // the caller reads nothing before this time
+  std::string queued;           // sent but not yet taken by the caller
+  bool abandoned = false;
   bool hangupSignalled = false;
   ModemSettings settings;
 

@@ -1,12 +1,15 @@
 #include "platform/linux/channel.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/linux/linux.h"
 #include "platform/linux/serialline.h"
@@ -20,14 +23,36 @@ namespace {
 constexpr size_t kReadChunk = 4096;
 // FlushInput stops after this much, so a peer that never pauses cannot hold it.
 constexpr size_t kFlushLimit = 1 << 20;
-// How often a send that waits for room looks at a watched DCD line: a port
-// held up by flow control gives no other sign that the modem hung up.
-constexpr int kLineCheckMs = 200;
+// Queued output goes out once this much waits, or once its first byte waited
+// this long: long output keeps moving on the caller's screen in few writes.
+constexpr size_t kBurst = 32 * 1024;
+constexpr double kHoldSeconds = 0.040;
+// Written bytes are cut off the front of the queue only past this much.
+constexpr size_t kCompactAt = 64 * 1024;
 
 int MakeNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   return flags;
+}
+
+double MonotonicNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Sockets and pipes signal (SIGIO) every change a carrier test looks for:
+// input, end of file, hang-up, error.
+bool SignalsItsChanges(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return a == b || (fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISSOCK(sa.st_mode) &&
+                    sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
 }
 
 }  // namespace
@@ -39,11 +64,20 @@ Channel::Channel(int inFd, int outFd, bool ownsFds, std::unique_ptr<ChannelCodec
   outIsSocket_ = getsockopt(outFd_, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
   savedInFlags_ = MakeNonBlocking(inFd_);
   if (outFd_ != inFd_) savedOutFlags_ = MakeNonBlocking(outFd_);
+  signalled_ = AskForSignals();
   const std::string greeting = codec_->Greeting();
-  if (!greeting.empty()) WriteWire(greeting);
+  if (!greeting.empty()) Queue(greeting);
 }
 
 Channel::~Channel() {
+  if (savedNoDelay_ >= 0) {
+    setsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+  }
+  if (signalled_) {
+    struct f_owner_ex owner = {F_OWNER_PID, savedOwner_};
+    if (savedOwner_ < 0) owner = {F_OWNER_PGRP, -savedOwner_};
+    fcntl(inFd_, F_SETOWN_EX, &owner);
+  }
   // In reverse: when both descriptors share one open file (a terminal on
   // standard input and output), the flags found first are the board's own.
   if (savedOutFlags_ >= 0) fcntl(outFd_, F_SETFL, savedOutFlags_);
@@ -54,59 +88,98 @@ Channel::~Channel() {
   }
 }
 
+// The board's own owner of the descriptor comes back when the channel goes.
+bool Channel::AskForSignals() {
+  if (!SignalsItsChanges(inFd_) || !SameFile(inFd_, outFd_) || savedInFlags_ < 0) return false;
+  struct f_owner_ex owner = {};
+  if (fcntl(inFd_, F_GETOWN_EX, &owner) != 0) return false;
+  savedOwner_ = owner.type == F_OWNER_PGRP ? -owner.pid : owner.pid;
+  InstallStirHandler();
+  const struct f_owner_ex us = {F_OWNER_PID, getpid()};
+  const int flags = fcntl(inFd_, F_GETFL);
+  if (flags < 0 || fcntl(inFd_, F_SETOWN_EX, &us) != 0) return false;
+  if (fcntl(inFd_, F_SETFL, flags | O_ASYNC) != 0) {
+    const struct f_owner_ex back = {owner.type, owner.pid};
+    fcntl(inFd_, F_SETOWN_EX, &back);
+    return false;
+  }
+  stirsSeen_ = ChannelStirs() - 1;  // the first test always looks
+  return true;
+}
+
+void Channel::SendWithoutDelay() {
+  int old = 0;
+  socklen_t length = sizeof old;
+  if (getsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &old, &length) != 0) return;
+  const int on = 1;
+  if (setsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) savedNoDelay_ = old;
+}
+
 bool Channel::CarrierLost() {
   if (lost_) return true;
+  if (signalled_) {
+    const unsigned stirs = ChannelStirs();
+    if (stirs == stirsSeen_) return false;  // nothing changed since the last look
+    stirsSeen_ = stirs;
+  }
   struct pollfd polled[2] = {{inFd_, POLLRDHUP, 0}, {outFd_, 0, 0}};
   if (poll(polled, outFd_ != inFd_ ? 2 : 1, 0) > 0) {
     constexpr short kGone = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
-    if ((polled[0].revents & kGone) || (outFd_ != inFd_ && (polled[1].revents & kGone))) {
-      lost_ = true;
-    }
+    if ((polled[0].revents & kGone) || (outFd_ != inFd_ && (polled[1].revents & kGone))) Lose();
   }
-  if (!lost_ && watchDcd_ && CarrierLineDown(inFd_)) lost_ = true;
+  if (!lost_ && watchDcd_ && CarrierLineDown(inFd_)) Lose();
   return lost_;
 }
 
-void Channel::Send(std::string_view bytes) {
-  if (CarrierLost() || HangupSignalled()) return;
-  WriteWire(codec_->Encode(bytes));
+void Channel::Lose() {
+  lost_ = true;
+  out_.clear();
+  outPos_ = 0;
 }
 
-void Channel::WriteWire(std::string_view wire) {
-  while (!wire.empty() && !lost_) {
+void Channel::Abandon() { Lose(); }
+
+void Channel::Send(std::string_view bytes) {
+  if (lost_ || HangupSignalled()) return;
+  Queue(codec_->Encode(bytes));
+}
+
+void Channel::Queue(std::string_view wire) {
+  if (lost_ || wire.empty()) return;
+  const double now = MonotonicNow();
+  if (Pending() == 0) queuedSince_ = now;
+  out_.append(wire);
+  if (Pending() >= kBurst || now - queuedSince_ >= kHoldSeconds) Push();
+}
+
+size_t Channel::Push() {
+  size_t written = 0;
+  while (!lost_ && outPos_ < out_.size()) {
+    const char* from = out_.data() + outPos_;
+    const size_t want = out_.size() - outPos_;
     // A socket whose peer left must give EPIPE, not a signal, whatever SIGPIPE's handler.
-    const ssize_t n = outIsSocket_ ? send(outFd_, wire.data(), wire.size(), MSG_NOSIGNAL)
-                                   : write(outFd_, wire.data(), wire.size());
+    const ssize_t n =
+        outIsSocket_ ? send(outFd_, from, want, MSG_NOSIGNAL) : write(outFd_, from, want);
     if (n > 0) {
-      wire.remove_prefix(static_cast<size_t>(n));
+      outPos_ += static_cast<size_t>(n);
+      written += static_cast<size_t>(n);
+      if (static_cast<size_t>(n) < want) break;  // the line is full for now
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) return;
+      break;
     } else {
-      lost_ = true;  // EPIPE, ECONNRESET, EIO: the line is dead
+      Lose();  // EPIPE, ECONNRESET, EIO: the line is dead
     }
   }
-}
-
-// Waits for room to write; false when the line died or a hang-up signal came.
-bool Channel::WaitWritable() {
-  std::vector<struct pollfd> polled = {{outFd_, POLLOUT, 0}};
-  if (HangupSignalFd() >= 0) polled.push_back({HangupSignalFd(), POLLIN, 0});
-  for (;;) {
-    if (HangupSignalled()) return false;
-    if (watchDcd_ && CarrierLineDown(inFd_)) {
-      lost_ = true;
-      return false;
-    }
-    const int ready = poll(polled.data(), polled.size(), watchDcd_ ? kLineCheckMs : -1);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    if (ready < 0 || (polled[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      lost_ = true;
-      return false;
-    }
-    if (polled[0].revents & POLLOUT) return true;
+  if (outPos_ == out_.size()) {
+    out_.clear();
+    outPos_ = 0;
+  } else if (outPos_ >= kCompactAt) {
+    out_.erase(0, outPos_);
+    outPos_ = 0;
   }
+  return written;
 }
 
 size_t Channel::Fill() {
@@ -116,13 +189,13 @@ size_t Channel::Fill() {
     n = read(inFd_, buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-    lost_ = true;
+    Lose();
     return 0;
   }
   if (n < 0) return 0;
   std::string reply;
   codec_->Decode(std::string_view(buffer, static_cast<size_t>(n)), input_, reply);
-  if (!reply.empty()) WriteWire(reply);
+  if (!reply.empty()) Queue(reply);
   return static_cast<size_t>(n);
 }
 

@@ -87,4 +87,10 @@ void LinuxClock::WaitForInput(double seconds, std::span<const int> fds) {
   WaitUntil(MonotonicNow() + (seconds > 0 ? seconds : 0), polled);
 }
 
+void LinuxClock::WaitForRoom(double seconds, int fd) {
+  std::vector<struct pollfd> polled;
+  if (fd >= 0) polled.push_back({fd, POLLOUT, 0});
+  WaitUntil(MonotonicNow() + (seconds > 0 ? seconds : 0), polled);
+}
+
 }  // namespace quarn::platform

@@ -2,14 +2,17 @@
 // the signal test runs in a child.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "platform/linux/linux.h"
@@ -74,8 +77,9 @@ TEST(LinuxClock, WaitsBlockUntilInputOrTimeout) {
   close(fds[1]);
 }
 
-// In a child: SIGTERM or SIGHUP wakes every wait, counts as a lost carrier in
-// any session, and SIGPIPE no longer kills. Exit code 0 = all held.
+// In a child: SIGHUP wakes every wait and counts as a lost carrier in any
+// session; SIGPIPE, SIGXFSZ and the other hang-up signals no longer kill.
+// Exit code 0 = all held.
 int HangupChild() {
   InstallSignalHandlers();
   int fds[2];
@@ -90,18 +94,22 @@ int HangupChild() {
   local.Open(ModemSettings{}, irq);
   if (remote.CarrierLost() || local.CarrierLost() || HangupSignalled()) return 11;
 
-  // The peer never reads: the send waits for room until the signal comes.
+  // The peer never reads: the wait for room lasts until the signal comes.
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(getpid(), SIGHUP);
   });
+  LinuxClock clock;
   auto start = SteadyClock::now();
   remote.Send(std::string(64 << 20, 'x'));
+  while (remote.Pending() > 0 && !remote.CarrierLost()) {
+    remote.Push();
+    clock.WaitForRoom(20, remote.OutputFd());
+  }
   signaller.join();
   if (SecondsSince(start) > 5) return 12;
   if (!HangupSignalled() || !local.CarrierLost() || !remote.CarrierLost()) return 13;
 
-  LinuxClock clock;
   start = SteadyClock::now();
   clock.Sleep(10);
   clock.WaitForInput(10, {});
@@ -111,7 +119,19 @@ int HangupChild() {
   if (pipe(pipeFds) != 0) return 15;
   close(pipeFds[0]);
   if (write(pipeFds[1], "x", 1) != -1 || errno != EPIPE) return 16;
-  kill(getpid(), SIGTERM);  // handled, not fatal
+  for (const int hangup : {SIGTERM, SIGINT, SIGQUIT}) kill(getpid(), hangup);  // handled, not fatal
+
+  // Past the file size limit a write fails instead of killing the program.
+  char path[] = "/tmp/quarn-fsize-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0) return 17;
+  unlink(path);
+  const struct rlimit limit = {4096, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 18;
+  const std::string block(8192, 'x');
+  if (write(file, block.data(), block.size()) != 4096) return 19;
+  if (write(file, block.data(), block.size()) != -1 || errno != EFBIG) return 20;
+  close(file);
   return 0;
 }
 
@@ -136,7 +156,10 @@ int WakeChild(int signal, int place) {
   const int peer = fds[1];
   if (place == 0) clock.Sleep(20);
   if (place == 1) clock.WaitForInput(20, std::span<const int>(&peer, 1));
-  if (place == 2) remote.Send(std::string(64 << 20, 'x'));
+  if (place == 2) {
+    remote.Send(std::string(64 << 20, 'x'));
+    clock.WaitForRoom(20, remote.OutputFd());
+  }
   const double took = SecondsSince(start);
   signaller.join();
   if (took < 0.1) return 11;  // it never blocked: the test proves nothing
@@ -144,7 +167,7 @@ int WakeChild(int signal, int place) {
 }
 
 TEST(Signals, ABlockedWaitWakesWhenTheSignalComes) {
-  for (const int signal : {SIGHUP, SIGTERM}) {
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
     for (const int place : {0, 1, 2}) {
       const pid_t pid = fork();
       if (pid == 0) _exit(WakeChild(signal, place));

@@ -77,7 +77,9 @@ struct LinuxKeyboard::Impl {
 };
 
 LinuxKeyboard::LinuxKeyboard(const StdioRole& role) : impl_(std::make_unique<Impl>(role)) {
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &impl_->saved) == 0) {
+  if (!role.inputOpen) {
+    impl_->source = Source::kNone;  // closed at start: /dev/null stands there
+  } else if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &impl_->saved) == 0) {
     struct termios raw = impl_->saved;
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

@@ -15,9 +15,20 @@ namespace quarn::platform {
 
 // Who owns the program's standard input and output: the node's terminal (the
 // local screen and keyboard) or, in the stdio channel, the caller.
+// Which of standard input and output were open when the program started
+// (NoteStandardStreams): a closed one is no keyboard, no screen and no channel.
 struct StdioRole {
   bool callerChannel = false;
+  bool inputOpen = true;
+  bool outputOpen = true;
 };
+
+// Notes which of descriptors 0-2 are open and puts /dev/null on the closed
+// ones, so that nothing the program opens later lands there. Run first.
+struct StandardStreams {
+  bool open[3] = {true, true, true};
+};
+StandardStreams NoteStandardStreams();
 
 // Files on the Linux file system with DOS names (both separators, drive prefix
 // dropped, case-insensitive components; relative paths from the current dir).
@@ -51,19 +62,25 @@ class LinuxClock : public Clock {
   double Monotonic() override;
   void Sleep(double seconds) override;
   void WaitForInput(double seconds, std::span<const int> fds) override;
+  void WaitForRoom(double seconds, int fd) override;
 };
 
 // Draws the screen model on the terminal of standard output with ncursesw
 // (CP437 as Unicode, 16 colours, or 8 and bold for bright; blink). Starts on the
 // first Show, unless the standard streams turned out to be the caller's channel,
 // stdout is no terminal or the terminal cannot be used (then headless: Show does
-// nothing). Draws only cells that changed. A terminal of another size shows the
+// nothing; a terminal type that cannot place the cursor also says so in one line
+// on standard error). Draws only cells that changed. A terminal of another size shows the
 // model from its top-left corner; one of fewer than 25 rows shows row 25 on its
 // last row and cuts rows off the top. Restores the terminal when destroyed (to
 // the modes it had when the display was constructed); a terminal whose drawing
 // ran on its alternate screen then gets the last screen shown as text
 // (ScreenAsText), so the sysop still sees it after the program has gone. Not
 // when the streams turned out to be the caller's.
+// False when the terminal database knows the terminal type of standard output
+// and it cannot place the cursor (TERM=dumb); true otherwise.
+bool TerminalCanPlaceCursor();
+
 class TerminalDisplay : public Display {
  public:
   explicit TerminalDisplay(const StdioRole& role);
@@ -83,8 +100,8 @@ class TerminalDisplay : public Display {
 // Keys from standard input: a terminal in raw mode (escape sequences of arrow
 // and function keys become 0 + PC scan code, DEL becomes 8; the modes are put
 // back when destroyed), or each byte of a pipe or file as a key (PollFd -1 after
-// its end); none, and PollFd -1, while role.callerChannel is true (checked at
-// every call).
+// its end); none, and PollFd -1, when standard input was closed at start or
+// while role.callerChannel is true (checked at every call).
 class LinuxKeyboard : public Keyboard {
  public:
   explicit LinuxKeyboard(const StdioRole& role);
@@ -118,7 +135,9 @@ class LinuxKeyboard : public Keyboard {
 // the modes found are put back by Close. The descriptors are non-blocking while
 // open. The carrier is lost when the peer closes, hangs up or a read or write
 // fails, when a watched DCD line drops, and on a hang-up signal. Once it is
-// lost no send blocks or sends, in every watch mode.
+// lost no send blocks or sends, in every watch mode. TCP channels send
+// without delay (TCP_NODELAY, put back by Close): the queue already joins
+// what belongs together.
 class LinuxSerialKit : public SerialKit {
  public:
   // devicePrefix + "0".."3" are the serial devices of COM1 to COM4.
@@ -128,9 +147,15 @@ class LinuxSerialKit : public SerialKit {
   void SetWatch(int mode) override;
   bool CarrierLost() override;
   void Send(std::string_view bytes) override;
+  size_t Push() override;
+  size_t Pending() const override;
+  int OutputFd() const override;
+  void Abandon() override;
   bool CharReady() override;
   int ReadChar() override;
   void FlushInput() override;
+  // Releases the channel; what is still queued is dropped (the door pushes
+  // it out first).
   void Close() override;
   int PollFd() const override;
 
@@ -146,11 +171,19 @@ class LinuxSerialKit : public SerialKit {
 // -1 when fd is not a handed-over open descriptor or no copy can be made.
 int HandedOverPort(int fd);
 
-// SIGHUP and SIGTERM set a flag (read by HangupSignalled) and wake any wait;
-// SIGPIPE is ignored. Safe to call more than once.
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT set a flag (read by HangupSignalled)
+// and wake any wait; SIGPIPE and SIGXFSZ are ignored (the write fails
+// instead); SIGIO is counted (ChannelStirs). Safe to call more than once.
 void InstallSignalHandlers();
-// True once SIGHUP or SIGTERM arrived (it stays true).
+// Counts SIGIO in ChannelStirs; a channel installs it before it asks the
+// kernel to signal its descriptors. Safe to call more than once.
+void InstallStirHandler();
+// True once one of the hang-up signals arrived (it stays true).
 bool HangupSignalled();
+// How many times the kernel said a watched channel descriptor changed (input,
+// end of file, hang-up, error, room): a carrier unchanged since a check shows
+// no new stir.
+unsigned ChannelStirs();
 // A descriptor that becomes readable, and stays so, when a hang-up signal
 // arrived; every wait polls it. -1 before InstallSignalHandlers.
 int HangupSignalFd();

@@ -78,19 +78,23 @@ struct LinuxSerialKit::Impl {
   // The board's connection on our standard input and output.
   void OpenStdio(const ModemSettings& settings, int16_t& irq) {
     role.callerChannel = true;
-    if (!IsOpenFd(STDIN_FILENO) || !IsOpenFd(STDOUT_FILENO)) {
+    // Closed at start means closed, whatever stands on the number now.
+    if (!role.inputOpen || !role.outputOpen || !IsOpenFd(STDIN_FILENO) ||
+        !IsOpenFd(STDOUT_FILENO)) {
       irq = 0;  // as a FOSSIL driver that refused the port
       return;
     }
     TakeTerminal(STDIN_FILENO, settings);
     if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) TakeTerminal(STDOUT_FILENO, settings);
+    const bool tcp = IsTcpSocket(STDIN_FILENO);
     std::unique_ptr<ChannelCodec> codec;
-    if (IsTcpSocket(STDIN_FILENO)) {
+    if (tcp) {
       codec = std::make_unique<TelnetCodec>();
     } else {
       codec = std::make_unique<ChannelCodec>();
     }
     channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, std::move(codec));
+    if (tcp && IsTcpSocket(STDOUT_FILENO)) channel->SendWithoutDelay();
     if (HasModemLines(STDIN_FILENO)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -113,14 +117,16 @@ struct LinuxSerialKit::Impl {
   // line settings. Not open = nothing reaches the caller.
   void OpenDescriptor(int fd, const ModemSettings& settings, int16_t& irq) {
     if (!IsOpenFd(fd)) return;
+    const bool tcp = IsTcpSocket(fd);
     std::unique_ptr<ChannelCodec> codec;
-    if (IsTcpSocket(fd)) {
+    if (tcp) {
       codec = std::make_unique<TelnetCodec>();
     } else {
       codec = std::make_unique<ChannelCodec>();
       TakeTerminal(fd, settings);
     }
     channel = std::make_unique<Channel>(fd, fd, true, std::move(codec));
+    if (tcp) channel->SendWithoutDelay();
     if (HasModemLines(fd)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -153,6 +159,16 @@ bool LinuxSerialKit::CarrierLost() {
 
 void LinuxSerialKit::Send(std::string_view bytes) {
   if (impl_->channel) impl_->channel->Send(bytes);
+}
+
+size_t LinuxSerialKit::Push() { return impl_->channel ? impl_->channel->Push() : 0; }
+
+size_t LinuxSerialKit::Pending() const { return impl_->channel ? impl_->channel->Pending() : 0; }
+
+int LinuxSerialKit::OutputFd() const { return impl_->channel ? impl_->channel->OutputFd() : -1; }
+
+void LinuxSerialKit::Abandon() {
+  if (impl_->channel) impl_->channel->Abandon();
 }
 
 bool LinuxSerialKit::CharReady() { return impl_->channel && impl_->channel->CharReady(); }

@@ -48,6 +48,17 @@ void WriteToPeer(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// Sends as the door does: queues the bytes, then pushes them out as room comes
+// until all went or the line died.
+void SendAll(SerialKit& kit, std::string_view bytes) {
+  kit.Send(bytes);
+  LinuxClock clock;
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(30);
+  while (kit.Pending() > 0 && !kit.CarrierLost() && SteadyClock::now() < deadline) {
+    if (kit.Push() == 0) clock.WaitForRoom(0.1, kit.OutputFd());
+  }
+}
+
 // Waits (briefly) until the kit sees a received byte.
 bool CharArrives(LinuxSerialKit& kit) {
   LinuxClock clock;
@@ -94,8 +105,8 @@ TEST_F(HandedOverSocket, OpensNonBlockingAndSendsEveryByteExactly) {
   EXPECT_TRUE(fcntl(ours_, F_GETFL) & O_NONBLOCK);
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  kit_.Send(all);
-  kit_.Send("\r\n\xff\xff");
+  SendAll(kit_, all);
+  SendAll(kit_, "\r\n\xff\xff");
   EXPECT_EQ(ReadFromPeer(peer_, 260), all + "\r\n\xff\xff");
   EXPECT_FALSE(kit_.CarrierLost());
 }
@@ -105,7 +116,7 @@ TEST_F(HandedOverSocket, ASendLargerThanTheSocketWaitsForRoom) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
   std::string received;
   std::thread reader([&] { received = ReadFromPeer(peer_, big.size()); });
-  kit_.Send(big);
+  SendAll(kit_, big);
   reader.join();
   EXPECT_TRUE(received == big) << "received " << received.size() << " bytes";
 }
@@ -137,7 +148,7 @@ TEST_F(HandedOverSocket, CarrierIsLostWhenThePeerClosesAndSendsNeverBlockThen) {
   EXPECT_EQ(kit_.PollFd(), -1);
   EXPECT_FALSE(kit_.CharReady());
   const auto start = SteadyClock::now();
-  kit_.Send(std::string(8 << 20, 'x'));
+  SendAll(kit_, std::string(8 << 20, 'x'));
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(2));
 }
 
@@ -147,7 +158,7 @@ TEST_F(HandedOverSocket, APeerClosingDuringALongSendEndsIt) {
     ClosePeer();
   });
   const auto start = SteadyClock::now();
-  kit_.Send(std::string(64 << 20, 'x'));
+  SendAll(kit_, std::string(64 << 20, 'x'));
   caller.join();
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(kit_.CarrierLost());
@@ -157,7 +168,7 @@ TEST_F(HandedOverSocket, CloseReleasesTheDescriptor) {
   kit_.Close();
   EXPECT_EQ(fcntl(ours_, F_GETFD), -1);
   EXPECT_EQ(ReadFromPeer(peer_, 1), "");  // the caller sees the end
-  kit_.Send("after close");
+  SendAll(kit_, "after close");
   EXPECT_FALSE(kit_.CarrierLost());
   EXPECT_EQ(kit_.PollFd(), -1);
 }
@@ -180,7 +191,7 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
     settings.useFossil = c.useFossil;
     int16_t irq = 4;
     kit.Open(settings, irq);
-    kit.Send("nobody hears this");
+    SendAll(kit, "nobody hears this");
     EXPECT_EQ(irq, 4) << c.what;
     EXPECT_FALSE(kit.CarrierLost()) << c.what;
     EXPECT_FALSE(kit.CharReady()) << c.what;
@@ -209,7 +220,7 @@ TEST(LinuxSerialKit, ItsOwnDescriptorsAreNoChannel) {
     settings.port = static_cast<int16_t>(fd);
     int16_t irq = 4;
     kit.Open(settings, irq);
-    kit.Send("nobody hears this");
+    SendAll(kit, "nobody hears this");
     EXPECT_EQ(irq, 4) << fd;
     EXPECT_FALSE(kit.CarrierLost()) << fd;
     EXPECT_EQ(kit.PollFd(), -1) << fd;
@@ -269,7 +280,9 @@ TEST(LinuxSerialKit, ATcpConnectionSpeaksTelnet) {
     int16_t irq = 0;
     kit.Open(settings, irq);
     EXPECT_EQ(irq, kFossilSignature);
-    kit.Send("a\xff" "b");
+    SendAll(kit,
+            "a\xff"
+            "b");
     // The announcement comes first, then our bytes with 255 doubled.
     EXPECT_EQ(ReadFromPeer(caller, 10), "\xff\xfb\x01\xff\xfb\x03" "a\xff\xff" "b");
 
@@ -282,6 +295,7 @@ TEST(LinuxSerialKit, ATcpConnectionSpeaksTelnet) {
     while (keys.size() < 3 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
     EXPECT_EQ(keys, "X\r\xff");
     EXPECT_FALSE(kit.CharReady());
+    SendAll(kit, "");  // the answer waits in the queue with the output
     EXPECT_EQ(ReadFromPeer(caller, 3), "\xff\xfc\x18") << "the request is refused";
     close(caller);
     EXPECT_TRUE(kit.CarrierLost());
@@ -347,7 +361,7 @@ TEST(LinuxSerialKit, ATerminalLineIsRawWithTheModemSettings) {
     EXPECT_EQ(cfgetospeed(&during), B2400);
     EXPECT_TRUE(during.c_cflag & CSTOPB);  // (a pseudo-terminal keeps 8 bits, no parity)
 
-    kit.Send("a\r\n\xff");
+    SendAll(kit, "a\r\n\xff");
     EXPECT_EQ(ReadFromPeer(pty.master, 4), "a\r\n\xff") << "no output processing";
     WriteToPeer(pty.master, "x\r\xff");
     std::string keys;
@@ -366,7 +380,7 @@ TEST(LinuxSerialKit, ATerminalLineIsRawWithTheModemSettings) {
     EXPECT_FALSE(kit.CarrierLost());
     pty.CloseMaster();
     EXPECT_TRUE(kit.CarrierLost()) << "a hung-up terminal is a lost carrier";
-    kit.Send(std::string(1 << 20, 'x'));  // returns: nothing is sent on a dead line
+    SendAll(kit, std::string(1 << 20, 'x'));  // returns: nothing is sent on a dead line
     kit.Close();
     close(observer);
     std::filesystem::remove_all(dir);
@@ -412,10 +426,10 @@ TEST(LinuxSerialKit, FossilModeUsesStandardInputAndOutput) {
       int16_t irq = 0;
       kit.Open(settings, irq);
       if (irq != kFossilSignature || !role.callerChannel) _exit(1);
-      kit.Send("ready\r\n");
+      SendAll(kit, "ready\r\n");
       std::string keys;
       while (keys.size() < 2 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
-      kit.Send("got " + keys);
+      SendAll(kit, "got " + keys);
       kit.Close();
       struct termios after = {};
       if (tty && (tcgetattr(STDIN_FILENO, &after) != 0 || !SameModes(after, before))) _exit(2);

@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/linux/linux.h"
 
 namespace quarn::platform {
@@ -12,6 +14,8 @@ namespace {
 volatile sig_atomic_t hangup = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
+std::atomic<unsigned> stirs{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 void OnHangup(int) {
   hangup = 1;
@@ -21,6 +25,8 @@ void OnHangup(int) {
     [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
   }
 }
+
+void OnStir(int) { stirs.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -35,14 +41,29 @@ void InstallSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = OnHangup;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // An interrupt or quit from the board's side is a caller gone, as a hang-up is.
+  for (const int hangupSignal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    sigaction(hangupSignal, &action, nullptr);
+  }
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
+  // A write past the file size limit then fails (EFBIG) and is a fault.
+  sigaction(SIGXFSZ, &action, nullptr);
+  InstallStirHandler();
+}
+
+void InstallStirHandler() {
+  struct sigaction action = {};
+  action.sa_handler = OnStir;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGIO, &action, nullptr);
 }
 
 bool HangupSignalled() { return hangup != 0; }
 
 int HangupSignalFd() { return wakeRead; }
+
+unsigned ChannelStirs() { return stirs.load(std::memory_order_relaxed); }
 
 }  // namespace quarn::platform

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,10 +42,10 @@ void EnsureUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-void WriteAll(const std::string& text) {
+void WriteTo(int fd, const std::string& text) {
   std::string_view rest = text;
   while (!rest.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
+    const ssize_t n = write(fd, rest.data(), rest.size());
     if (n > 0) {
       rest.remove_prefix(static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
@@ -91,6 +92,13 @@ struct TerminalDisplay::Impl {
 
 bool TerminalDisplay::Impl::Start() {
   EnsureUtf8Locale();
+  if (!TerminalCanPlaceCursor()) {
+    // The model would come out as noise there: the sysop learns why it is not.
+    const char* type = std::getenv("TERM");
+    WriteTo(STDERR_FILENO, std::string("quarn: terminal type \"") + (type ? type : "") +
+                               "\" cannot place the cursor; no local screen is drawn\n");
+    return false;
+  }
   screen = newterm(nullptr, stdout, stdin);
   // A TERM the terminal database does not know should not leave the sysop with
   // a blank screen: fall back to the common ANSI terminal types.
@@ -123,7 +131,7 @@ void TerminalDisplay::Impl::Stop(bool showLast) {
   const bool alternate = exitAlternate != nullptr && exitAlternate != reinterpret_cast<char*>(-1);
   endwin();
   if (showLast && haveLast && alternate) {
-    WriteAll(ScreenAsText(lastModel, !colour ? 0 : sixteen ? 16 : 8));
+    WriteTo(STDOUT_FILENO, ScreenAsText(lastModel, !colour ? 0 : sixteen ? 16 : 8));
   }
   delscreen(screen);
   screen = nullptr;
