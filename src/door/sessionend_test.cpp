@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "door/input.h"
+#include "door/seriallink.h"
+#include "door/statusline.h"
 #include "hostdata/playerrecord.h"
 #include "session/leadingnumber.h"
 #include "support/rig.h"
@@ -114,6 +117,69 @@ TEST(EndSession, LocalSessionLeavesTheChannelAlone) {
   Rig rig(Line::kLocal);
   ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
   EXPECT_FALSE(rig.serial.closed);
+}
+
+// A caller who stops reading while a long text is on its way: the output waits
+// for room, and the visit still ends on time with the record saved.
+struct StallCase {
+  const char* name;
+  int32_t minutes, seconds;  // time left
+  double readsAgainAfter;    // seconds; negative: never
+  double dropsAfter;         // seconds; negative: never
+  bool ends;
+  double endsAfterMin, endsAfterMax;  // seconds of fake time waited
+};
+
+TEST(StalledCaller, TheClockHangUpsAndTheStallLimitStillEndTheVisit) {
+  const StallCase cases[] = {
+      // Out of time at 0:59 after 6 ticks; the session end gives its own
+      // output (the out-of-time lines) the full stall limit, no more.
+      {"time limit", 1, 5, -1, -1, true, 6 + kStallSeconds, 7 + kStallSeconds},
+      {"stall limit", 30, 0, -1, -1, true, kStallSeconds, kStallSeconds + 1},
+      {"carrier drops", 30, 0, -1, 5, true, 5, 6},
+      {"reads again", 30, 0, 50, -1, false, 50, 51},
+  };
+  const std::string text(300 * 1024, 'x');  // more than a send may leave queued
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    LoadCaller(rig, 1000, 500, 700);
+    rig.StartClock(c.minutes, c.seconds);
+    const double start = rig.clock.Monotonic();
+    rig.serial.readsAgainAt = c.readsAgainAfter < 0 ? 1e18 : start + c.readsAgainAfter;
+    if (c.dropsAfter >= 0) rig.serial.DropCarrierAt(start + c.dropsAfter);
+    const auto over = RunToEnd([&] {
+      ColourOut(rig.session, text);
+      ColourOut(rig.session, "after\r\n");
+    });
+    const double waited = rig.clock.Monotonic() - start;
+    EXPECT_GE(waited, c.endsAfterMin);
+    EXPECT_LE(waited, c.endsAfterMax);
+    ASSERT_EQ(over.has_value(), c.ends);
+    if (!c.ends) {
+      EXPECT_EQ(rig.serial.sent, text + "after\r\n");
+      continue;
+    }
+    EXPECT_TRUE(over->sessionEnded);
+    EXPECT_EQ(rig.files.Get(kPlayers)[hostdata::kMarker.offset + hostdata::kInProgramAt], ' ');
+    EXPECT_NE(SavedNumber(rig, hostdata::kExperience) + SavedNumber(rig, hostdata::kMoney), 1200);
+    EXPECT_TRUE(rig.serial.closed);
+    EXPECT_EQ(rig.serial.sent, "");
+    if (c.minutes == 1) {
+      EXPECT_EQ(rig.files.Get(TimeLeftFileName(0)), " 0 \r\n 59 \r\n");
+    }
+  }
+}
+
+TEST(StalledCaller, APromptSendsWhatIsQueuedBeforeItWaits) {
+  Rig rig;
+  const double start = rig.clock.Monotonic();
+  rig.serial.readsAgainAt = start + 3;  // queued until then
+  rig.serial.ReceiveAt(start + 10, "B\r");
+  ColourOut(rig.session, "Name? ");
+  EXPECT_EQ(rig.serial.queued, "Name? ");
+  EXPECT_EQ(ReadCallerLine(rig.session, 10), "B");
+  EXPECT_EQ(rig.serial.sent, "Name? \xde\x08" "B\xde\x08\x20\x08");
 }
 
 TEST(EndProgram, EndsWithoutTheSessionEnd) {
