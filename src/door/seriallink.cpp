@@ -55,24 +55,31 @@ namespace {
 
 // A backlog this large makes a send wait for room: memory stays bounded
 // whatever a script writes to a caller who reads slowly.
-constexpr size_t kBacklog = 256 * 1024;
+constexpr size_t kBacklog = 64 * 1024;
 // The longest single wait for room: a serial line held up by flow control
 // gives no other sign that its modem hung up than the carrier test.
 constexpr double kRoomWaitSlice = 0.25;
 
 enum class Drained { kDone, kLineGone };
 
+// One push; a push that wrote something is progress.
+void PushSome(DoorSession& session) {
+  if (session.platform.serial->Push() > 0) {
+    session.output.lastProgress = session.platform.clock->Monotonic();
+  }
+}
+
 // Sends until no more than `keep` bytes are queued. Ticks run between the
 // waits unless the clock is off; a hang-up, a dead line or a stall stops it.
 Drained Drain(DoorSession& session, size_t keep) {
   platform::SerialKit& serial = *session.platform.serial;
   platform::Clock& clock = *session.platform.clock;
-  double lastProgress = clock.Monotonic();
+  double& lastProgress = session.output.lastProgress;
+  if (lastProgress < 0) lastProgress = clock.Monotonic();
   while (serial.Pending() > keep) {
-    if (serial.Push() > 0) {
-      lastProgress = clock.Monotonic();
-      continue;
-    }
+    const double before = lastProgress;
+    PushSome(session);
+    if (lastProgress != before) continue;
     if (serial.CarrierLost()) return Drained::kLineGone;
     PollEvents(session);
     const double stalled = clock.Monotonic() - lastProgress;
@@ -84,6 +91,7 @@ Drained Drain(DoorSession& session, size_t keep) {
         std::min({SecondsToNextTick(session), kStallSeconds - stalled, kRoomWaitSlice});
     clock.WaitForRoom(wait, serial.OutputFd());
   }
+  if (serial.Pending() == 0) lastProgress = -1;
   return Drained::kDone;
 }
 
@@ -102,7 +110,7 @@ void FlushOutput(DoorSession& session) {
 }
 
 void PushOutput(DoorSession& session) {
-  if (IsRemote(session)) session.platform.serial->Push();
+  if (IsRemote(session)) PushSome(session);
 }
 
 void CloseChannel(DoorSession& session) {

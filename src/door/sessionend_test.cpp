@@ -132,14 +132,15 @@ struct StallCase {
 
 TEST(StalledCaller, TheClockHangUpsAndTheStallLimitStillEndTheVisit) {
   const StallCase cases[] = {
-      // Out of time at 0:59 after 6 ticks; the session end gives its own
-      // output (the out-of-time lines) the full stall limit, no more.
-      {"time limit", 1, 5, -1, -1, true, 6 + kStallSeconds, 7 + kStallSeconds},
+      // Out of time at 0:59 after 6 ticks, the record saved then; the session
+      // end's own output (the out-of-time lines) waits out the rest of the
+      // stall limit, counted from the first wait for room.
+      {"time limit", 1, 5, -1, -1, true, kStallSeconds, kStallSeconds + 1},
       {"stall limit", 30, 0, -1, -1, true, kStallSeconds, kStallSeconds + 1},
       {"carrier drops", 30, 0, -1, 5, true, 5, 6},
       {"reads again", 30, 0, 50, -1, false, 50, 51},
   };
-  const std::string text(300 * 1024, 'x');  // more than a send may leave queued
+  const std::string text(100 * 1024, 'x');  // more than a send may leave queued
   for (const StallCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;

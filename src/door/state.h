@@ -1,6 +1,7 @@
 // The door's state of one visit, held in DoorSession: the colours and the local
 // ANSI memory of the output, the caller's time and the tick, the input reader's
-// memory. State only: the routines are in colourout.h, statusline.h, input.h.
+// memory, the output's progress. State only: the routines are in colourout.h,
+// statusline.h, input.h, seriallink.h.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,13 @@ struct TimeState {
   bool tickPending = false;  // a tick fell due while held
   bool inTick = false;       // no re-entry
   double nextTickAt = 0;     // on the monotonic clock
+};
+
+// The caller's output while it waits for room.
+struct OutputState {
+  // When the line last took bytes (monotonic), counted from the first wait for
+  // room; -1 while nothing waits. The stall limit runs from here, across waits.
+  double lastProgress = -1;
 };
 
 // What the reader remembers between prompts of one visit.

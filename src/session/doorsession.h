@@ -33,6 +33,7 @@ struct DoorSession {
   door::ColourState colour;
   door::TimeState time;
   door::InputState input;
+  door::OutputState output;
   platform::ModemSettings modem;
   hostdata::HostConfig host;
   startup::HostTables tables;

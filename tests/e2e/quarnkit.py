@@ -554,15 +554,18 @@ class ChannelVisit(_Program):
     closed here, so the caller sees the end when the program lets go).
     caller:    the Line of the caller's end; for the stdio channel it is the
     pseudo-terminal itself, and there is no local screen then.
+    env:       more environment for the program.
     """
 
-    def __init__(self, inst, caller=None, hand_over=None, stdio=False, args=DEFAULT_ARGS):
+    def __init__(self, inst, caller=None, hand_over=None, stdio=False, args=DEFAULT_ARGS,
+                 env=None):
         self.inst = inst
         self.local_screen = pyte.Screen(80, 25)
         # An 8-colour terminal: the bright colours come as bold, which pyte
         # renders faithfully (it takes the 16-colour codes 90-97 for bold and
         # keeps the bold after a later 30-37).
-        super().__init__(inst, args, environment(inst, "xterm"), hand_over, self.local_screen)
+        super().__init__(inst, args, environment(inst, "xterm", env), hand_over,
+                         self.local_screen)
         self.pty_open = True
         self.caller = Line(self.child.child_fd) if stdio else caller
         self.stdio = stdio

@@ -1,7 +1,7 @@
 """The caller's channels of the real program: a TCP connection speaking telnet,
 a real telnet client through the demo's listener, the program's own standard
 streams, a pseudo-terminal as a serial line; the carrier lost mid-prompt and
-mid-output; SIGHUP and SIGTERM at a prompt and in a /WAIT:; a peer that floods
+mid-output; SIGHUP, SIGTERM, SIGINT and SIGQUIT at a prompt and in a /WAIT:; a peer that floods
 input and breaks telnet. After each visit PLAYERS.DAT holds the saved record
 with the in-program marker cleared."""
 import os
@@ -256,6 +256,7 @@ WAIT_SCRIPT = ("`7Before the wait", "/WAIT:20", "`7After the wait")
 SIGNAL_CASES = [
     ("SIGHUP", "prompt", True), ("SIGTERM", "prompt", False),
     ("SIGHUP", "wait", False), ("SIGTERM", "wait", True),
+    ("SIGINT", "prompt", True), ("SIGQUIT", "wait", False),
 ]
 
 
