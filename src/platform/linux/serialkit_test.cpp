@@ -152,6 +152,29 @@ TEST_F(HandedOverSocket, CarrierIsLostWhenThePeerClosesAndSendsNeverBlockThen) {
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(2));
 }
 
+// The carrier test looks at the socket only when the kernel signalled a change:
+// input that came and was taken, or output queued, must not hide a later hang-up.
+TEST_F(HandedOverSocket, AHangUpAfterInputOrMidBurstIsNoticedAtTheNextTest) {
+  for (const bool midBurst : {false, true}) {
+    SCOPED_TRACE(midBurst ? "mid-burst" : "after input");
+    if (peer_ < 0) SetUp();
+    EXPECT_FALSE(kit_.CarrierLost());
+    WriteToPeer(peer_, "k");
+    ASSERT_TRUE(CharArrives(kit_));
+    EXPECT_EQ(kit_.ReadChar(), 'k');
+    EXPECT_FALSE(kit_.CarrierLost());
+    EXPECT_FALSE(kit_.CarrierLost());
+    if (midBurst) {
+      kit_.Send(std::string(1000, 'x'));  // less than a burst: still queued
+      EXPECT_GT(kit_.Pending(), 0u);
+    }
+    ClosePeer();
+    EXPECT_TRUE(kit_.CarrierLost());
+    EXPECT_EQ(kit_.Pending(), 0u);
+    kit_.Close();
+  }
+}
+
 TEST_F(HandedOverSocket, APeerClosingDuringALongSendEndsIt) {
   std::thread caller([&] {
     ReadFromPeer(peer_, 100000);
