@@ -225,6 +225,51 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
   }
 }
 
+// Standard streams closed when the program started hold /dev/null by now: the
+// stdio channel takes them for closed, as a FOSSIL driver that refused.
+TEST(LinuxSerialKit, StandardStreamsClosedAtStartAreNoChannel) {
+  for (const bool inputOpen : {false, true}) {
+    StdioRole role;
+    role.inputOpen = inputOpen;
+    role.outputOpen = !inputOpen;
+    LinuxSerialKit kit(role);
+    ModemSettings settings;
+    settings.port = 1;
+    settings.useFossil = 1;
+    int16_t irq = 4;
+    kit.Open(settings, irq);
+    EXPECT_EQ(irq, 0);
+    EXPECT_TRUE(role.callerChannel);
+    EXPECT_EQ(kit.PollFd(), -1);
+  }
+}
+
+// In a child whose descriptors 0 and 1 are closed: they are noted as closed and
+// get /dev/null, so a pipe opened later lands elsewhere. 0 = all held.
+int ClosedStreamsChild() {
+  close(STDIN_FILENO);
+  close(STDOUT_FILENO);
+  const StandardStreams noted = NoteStandardStreams();
+  if (noted.open[0] || noted.open[1] || !noted.open[2]) return 1;
+  struct stat null, st;
+  if (stat("/dev/null", &null) != 0) return 2;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (fstat(fd, &st) != 0 || st.st_rdev != null.st_rdev) return 3;
+  }
+  int fds[2];
+  if (pipe(fds) != 0 || fds[0] < 3 || fds[1] < 3) return 4;
+  return 0;
+}
+
+TEST(NoteStandardStreams, ClosedOnesAreNotedAndFilled) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(ClosedStreamsChild());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Descriptors the program opened itself (close-on-exec, as all of its own are,
 // such as the hang-up wake-up pipe) were not handed over by the board: a modem
 // file naming one gets a session that reaches no caller, and our pipe stays
