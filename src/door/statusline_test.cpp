@@ -123,6 +123,26 @@ TEST(ClockTick, RedrawsTheClockAndRestoresCursorAndRecordedColours) {
 }
 
 
+// Whatever the script does between prompts, a tick shows both screens: the
+// local one with the new clock, and the caller's queued output.
+TEST(ClockTick, ShowsTheLocalScreenAndPushesQueuedOutput) {
+  struct ShownClock : platform::Display {
+    void Show(const platform::ScreenModel& model) override { shown = model.RowText(25).substr(54, 4); }
+    bool Due() override { return false; }  // output alone never shows it here
+    std::string shown;
+  } display;
+  Rig rig;
+  rig.console.SetDisplay(&display);
+  rig.StartClock(10, 0);
+  rig.serial.readsAgainAt = rig.clock.Monotonic() + 0.5;
+  ColourOut(rig.session, "Counting");
+  EXPECT_EQ(rig.serial.queued, "Counting");
+  rig.clock.Advance(1.0);
+  PollEvents(rig.session);
+  EXPECT_EQ(display.shown, "9:59");
+  EXPECT_EQ(rig.serial.sent, "Counting");
+}
+
 // A screen line that fills all 80 columns goes on at column 1 of the next row
 // even when a tick falls between it and the next line; a cursor only placed in
 // column 80 stays there.
