@@ -122,12 +122,13 @@ TEST(ClockTick, RedrawsTheClockAndRestoresCursorAndRecordedColours) {
   EXPECT_EQ(rig.screen().Foreground(), 14);
 }
 
-
 // Whatever the script does between prompts, a tick shows both screens: the
 // local one with the new clock, and the caller's queued output.
 TEST(ClockTick, ShowsTheLocalScreenAndPushesQueuedOutput) {
   struct ShownClock : platform::Display {
-    void Show(const platform::ScreenModel& model) override { shown = model.RowText(25).substr(54, 4); }
+    void Show(const platform::ScreenModel& model) override {
+      shown = model.RowText(25).substr(54, 4);
+    }
     bool Due() override { return false; }  // output alone never shows it here
     std::string shown;
   } display;
