@@ -180,7 +180,9 @@ TEST(StalledCaller, APromptSendsWhatIsQueuedBeforeItWaits) {
   ColourOut(rig.session, "Name? ");
   EXPECT_EQ(rig.serial.queued, "Name? ");
   EXPECT_EQ(ReadCallerLine(rig.session, 10), "B");
-  EXPECT_EQ(rig.serial.sent, "Name? \xde\x08" "B\xde\x08\x20\x08");
+  EXPECT_EQ(rig.serial.sent,
+            "Name? \xde\x08"
+            "B\xde\x08\x20\x08");
 }
 
 TEST(EndProgram, EndsWithoutTheSessionEnd) {
