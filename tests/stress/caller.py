@@ -35,8 +35,11 @@ class Visit:
     def __init__(self, quarn, node_dir, node, log_path):
         self.sock, theirs = socket.socketpair()
         fd = theirs.fileno()
-        # bash, since a descriptor above 9 needs more than one digit.
-        shell = f'exec {CALLER_FD}<&{fd} {fd}<&-; exec "$0" "$@"'
+        # bash, since a descriptor above 9 needs more than one digit; one that
+        # is already number 9 stays where it is.
+        move = f"exec {CALLER_FD}<&{fd} {fd}<&-; " if fd != CALLER_FD else ""
+        shell = move + 'exec "$0" "$@"'
+        self.log_path = log_path
         with open(log_path, "wb") as log:
             self.proc = subprocess.Popen(
                 ["/bin/bash", "-c", shell, str(quarn), f"N{node}", "#../../quarn/"],
@@ -107,11 +110,14 @@ class Visit:
         return self.reap()
 
     def close(self):
+        """Ends the visit; what the caller received is kept beside the
+        program's output (its last 256 KiB), for a try that went wrong."""
         if self.proc.poll() is None:
             self.kill()
         else:
             self.reap()
         self.sock.close()
+        self.log_path.with_name("caller.bin").write_bytes(bytes(self.got[-262144:]))
 
     # --- the caller ----------------------------------------------------------
     def pump(self, timeout):

@@ -87,11 +87,16 @@ def at_floor(v, floor=None, marker=None, timeout=15.0):
     return v.send(b"%d\r" % FLOOR_NUMBER[floor]) and v.expect(marker, CURSOR, timeout=timeout)
 
 
-def walk(v, timeout=15.0):
-    """A whole visit: floor 1, its /PAUSE, /INPUT: and /CHOICE:, its end."""
+def walk(v, timeout=15.0, gate=None):
+    """A whole visit: floor 1, its /PAUSE, /INPUT: and /CHOICE:, its end.
+    gate, when given, is called at the floor menu before the floor is taken."""
     steps = [((b"to continue: ", CURSOR), b"\r"), ((b"Speak", CURSOR), b"hello\r"),
              ((b"12?", CURSOR), b"2\r")]
-    if not at_floor(v) or not v.send(b"1\r"):
+    if not at_floor(v, timeout=timeout):
+        return False
+    if gate is not None:
+        gate()
+    if not v.send(b"1\r"):
         return False
     for parts, answer in steps:
         if not v.expect(*parts, timeout=timeout) or not v.send(answer):
@@ -106,9 +111,23 @@ def case_concurrent(run):
     jobs += [(p, 2) for p in (b.take() for _ in range(10)) for _ in range(2)]
     durations, statuses = [], {}
 
+    def all_inside():
+        now = b.now()
+        t.check("all 60 players marked inside at once",
+                all(checks.marked(now[p * 240:(p + 1) * 240]) for p, _ in jobs))
+
+    # Every visit waits at the floor menu until all are there.
+    barrier = threading.Barrier(len(jobs), action=all_inside, timeout=60)
+
+    def gate():
+        try:
+            barrier.wait()
+        except threading.BrokenBarrierError:
+            t.lose("not all at the floor menu within 60 s")
+
     def one(job):
         v = start(b, t, job[0])
-        t.check("walk completed", walk(v, timeout=30))
+        t.check("walk completed", walk(v, timeout=30, gate=gate))
         status = v.wait_end(30)
         if status is None:
             v.kill()
@@ -126,8 +145,7 @@ def case_concurrent(run):
         grew = checks.trips(after) - checks.trips(b.before(player))
         t.check("trips counted", 1 <= grew <= share, f"trips went up by {grew}")
     judge_neighbours(t, b.original, data, b.used)
-    run.walk_time = statistics.median(durations)
-    t.note(f"median visit {run.walk_time:.2f} s")
+    t.note(f"median visit {statistics.median(durations):.2f} s")
     return t
 
 
@@ -135,7 +153,8 @@ def case_signal(run, sig, tries=100, parallel=16):
     name = signal.Signals(sig).name
     t = Tally(f"{name} at {tries} random moments")
     b = Bench(run, name.lower(), random.Random(run.seed + sig))
-    horizon = max(0.3, 1.3 * run.walk_time)
+    horizon = 1.2 * _walk_time(b, parallel)
+    t.note(f"moments in the first {horizon * 1000:.0f} ms")
     delays = [b.rng.uniform(0.0, horizon) for _ in range(tries)]
     landed = {"before the record": 0, "inside the visit": 0, "after the end": 0}
 
@@ -170,6 +189,22 @@ def case_signal(run, sig, tries=100, parallel=16):
         list(pool.map(one, delays))
     t.note("landed " + ", ".join(f"{n} {where}" for where, n in landed.items()))
     return t
+
+
+def _walk_time(b, parallel):
+    """The longest of a few unsignalled visits run side by side (not tries)."""
+    def one(_):
+        scratch = Tally("calibration")
+        player = b.take()
+        v = start(b, scratch, player)
+        walk(v)
+        v.wait_end(15)
+        took = time.monotonic() - v.started
+        b.finish(scratch, v, player)
+        return took
+
+    with ThreadPoolExecutor(parallel) as pool:
+        return max(pool.map(one, range(parallel)))
 
 
 def case_hangups(run, tries=20, parallel=10):

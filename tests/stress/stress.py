@@ -35,7 +35,6 @@ class Run:
         self.quarn = Path(quarn).resolve()
         self.work = Path(work).resolve()
         self.seed = seed
-        self.walk_time = 0.5
         if self.work.exists():
             shutil.rmtree(self.work)
         self.work.mkdir(parents=True)

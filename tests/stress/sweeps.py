@@ -93,17 +93,32 @@ def case_flood(run, where, index, size=8 * MB):
     took = time.monotonic() - began
     t.check("flood taken", sent == size, f"only {sent // MB} MB taken in {took:.0f} s")
     t.note(f"{size / MB / max(took, 1e-3):.1f} MB/s")
-    # Rub out whatever the flood left typed, then an answer whose reply we know.
-    v.mark = len(v.got)
-    answer, reply = (b"done\r", b"you said done") if at_input else (b"?\r", FLOOR_PROMPT)
-    v.send(b"\x08" * 30 + answer)
-    t.check("still answering", v.expect(reply, CURSOR, timeout=60))
+    t.check("still answering", _answers_after(v, at_input))
     peak = v.peak_kib()
     if peak:
         t.note(f"peak memory {peak // 1024} MB")
     v.hang_up()
     b.finish(t, v, player)
     return t
+
+
+def _answers_after(v, at_input, tries=3):
+    """Once the program has worked through the flood (its output has been
+    quiet for a second), rubs out what is typed and gives an answer whose
+    reply is known. A new prompt throws away type-ahead, so a few goes."""
+    answer, reply = (b"done\r", b"you said done") if at_input else (b"?\r", FLOOR_PROMPT)
+    for _ in range(tries):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not v.eof:
+            seen = len(v.got)
+            v.pump(1.0)
+            if len(v.got) == seen:
+                break
+        v.mark = len(v.got)
+        v.send(b"\x08" * 30 + answer)
+        if v.expect(reply, CURSOR, timeout=10):
+            return True
+    return False
 
 
 def _flood_bytes(rng, size, lines):
