@@ -54,6 +54,7 @@ class Visit:
         self.eof = False
         self.status = None   # exit code, or -signal
         self.started = None  # when the program itself was running
+        self.trigger = None  # (n, fn): fn() once n bytes have come in
 
     # --- the process ---------------------------------------------------------
     def wait_exec(self, timeout=10.0):
@@ -67,7 +68,7 @@ class Visit:
             except OSError:
                 if self.proc.poll() is not None:
                     return False
-            time.sleep(0.002)
+            time.sleep(0.0005)
         return False
 
     def signal(self, sig):
@@ -132,6 +133,9 @@ class Visit:
                 data = b""
             if data:
                 self.got += data
+                if self.trigger and len(self.got) >= self.trigger[0]:
+                    fire, self.trigger = self.trigger[1], None
+                    fire()
             else:
                 self.eof = True
 

@@ -150,15 +150,18 @@ def case_concurrent(run):
 
 
 def case_signal(run, sig, tries=100, parallel=16):
+    """A moment is a delay of up to 2 ms after start (start-up, record
+    marking) or the arrival of a random byte of the visit's output (the
+    menus, the prompts, the floor, the session end after the last byte)."""
     name = signal.Signals(sig).name
     t = Tally(f"{name} at {tries} random moments")
     b = Bench(run, name.lower(), random.Random(run.seed + sig))
-    horizon = 1.2 * _walk_time(b, parallel)
-    t.note(f"moments in the first {horizon * 1000:.0f} ms")
-    delays = [b.rng.uniform(0.0, horizon) for _ in range(tries)]
-    landed = {"before the record": 0, "inside the visit": 0, "after the end": 0}
+    size = _walk_size(b)
+    moments = [("after", b.rng.uniform(0.0, 0.002)) if b.rng.random() < 0.2 else
+               ("byte", b.rng.randint(1, size)) for _ in range(tries)]
+    landed = {"in start-up": 0, "inside the visit": 0, "after the end": 0}
 
-    def one(delay):
+    def one(moment):
         player = b.take()
         v = start(b, t, player)
         fired = threading.Event()
@@ -168,8 +171,10 @@ def case_signal(run, sig, tries=100, parallel=16):
                 fired.set()
                 v.signal(sig)
 
-        timer = threading.Timer(max(0.0, delay - (time.monotonic() - v.started)), fire)
+        timer = threading.Timer(moment[1] if moment[0] == "after" else 3600.0, fire)
         timer.start()
+        if moment[0] == "byte":
+            v.trigger = (moment[1], fire)
         walk(v)
         v.wait_end(15)
         timer.cancel()
@@ -179,32 +184,31 @@ def case_signal(run, sig, tries=100, parallel=16):
             wanted = (-sig,)  # before the handlers: nothing was taken yet
         status, kind, after = b.finish(t, v, player, wanted=wanted)
         where = ("after the end" if not fired.is_set() else
-                 "before the record" if kind == "untouched" else "inside the visit")
+                 "in start-up" if kind == "untouched" else "inside the visit")
         landed[where] += 1
         if status == -signal.SIGKILL and checks.marked(after):
             t.lose("marker left set, visit's reward lost (no session end after SIGKILL)",
                    expected=True)
 
+    # The start-up moments one at a time: side by side, the timers slip.
+    for moment in moments:
+        if moment[0] == "after":
+            one(moment)
     with ThreadPoolExecutor(parallel) as pool:
-        list(pool.map(one, delays))
+        list(pool.map(one, [m for m in moments if m[0] == "byte"]))
     t.note("landed " + ", ".join(f"{n} {where}" for where, n in landed.items()))
     return t
 
 
-def _walk_time(b, parallel):
-    """The longest of a few unsignalled visits run side by side (not tries)."""
-    def one(_):
-        scratch = Tally("calibration")
-        player = b.take()
-        v = start(b, scratch, player)
-        walk(v)
-        v.wait_end(15)
-        took = time.monotonic() - v.started
-        b.finish(scratch, v, player)
-        return took
-
-    with ThreadPoolExecutor(parallel) as pool:
-        return max(pool.map(one, range(parallel)))
+def _walk_size(b):
+    """Bytes a whole visit sends the caller (a visit that is not a try)."""
+    scratch = Tally("calibration")
+    player = b.take()
+    v = start(b, scratch, player)
+    walk(v)
+    v.wait_end(15)
+    b.finish(scratch, v, player)
+    return max(len(v.got), 1)
 
 
 def case_hangups(run, tries=20, parallel=10):

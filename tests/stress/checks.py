@@ -50,14 +50,18 @@ def marked(rec):
     return rec[MARKER:MARKER + 1] == b"+"
 
 
-def rewarded(before, after):
-    """The trip reward went in: money or experience grew (and nothing fell)."""
+def number_changes(before, after):
+    """(money, experience) of `after` less those of `before`; None when a
+    column does not read as a number."""
     try:
-        dm = _number(after, MONEY) - _number(before, MONEY)
-        de = _number(after, EXPERIENCE) - _number(before, EXPERIENCE)
+        return (_number(after, MONEY) - _number(before, MONEY),
+                _number(after, EXPERIENCE) - _number(before, EXPERIENCE))
     except ValueError:
-        return False
-    return dm >= 0 and de >= 0 and dm + de > 0
+        return None
+
+
+def numbers_text(rec):
+    return f"money {_number(rec, MONEY)}, experience {_number(rec, EXPERIENCE)}"
 
 
 def trips(rec):

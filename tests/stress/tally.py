@@ -17,6 +17,7 @@ class Tally:
         self.lost = Counter()
         self.expected = set()  # losses the case itself causes (SIGKILL)
         self.notes = []
+        self.examples = {}
         self._lock = threading.Lock()
 
     def try_started(self):
@@ -38,6 +39,11 @@ class Tally:
             if expected:
                 self.expected.add(what)
 
+    def example(self, loss, text):
+        """The first case of a loss, shown beside its count."""
+        with self._lock:
+            self.examples.setdefault(loss, text)
+
     def note(self, text):
         with self._lock:
             self.notes.append(text)
@@ -52,6 +58,7 @@ class Tally:
 
     def lost_text(self):
         parts = [f"{what} x{n}" + (" (expected)" if what in self.expected else "")
+                 + (f" (first: {self.examples[what]})" if what in self.examples else "")
                  for what, n in self.lost.items()]
         return ", ".join(parts) or "nothing"
 
@@ -84,7 +91,15 @@ def judge_record(tally, before, after, session_end_ran):
         return "untouched"
     if session_end_ran:
         tally.check("marker cleared", not checks.marked(after), "marker left set")
-        tally.check("reward saved", checks.rewarded(before, after), "reward not saved")
+        change = checks.number_changes(before, after) or (0, 0)
+        kept = min(change) >= 0
+        tally.check("money and experience kept", kept,
+                    "money or experience lost in the save")
+        if kept:
+            tally.check("reward saved", sum(change) > 0, "reward not saved")
+        else:
+            tally.example("money or experience lost in the save",
+                          f"{checks.numbers_text(before)} became {checks.numbers_text(after)}")
     return "saved"
 
 
