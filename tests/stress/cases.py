@@ -3,8 +3,6 @@
 ends with its player's record, and the records no try of the case touched,
 checked against the fixture."""
 import random
-import re
-import select
 import signal
 import statistics
 import threading

@@ -79,11 +79,11 @@ def run_all(run):
 
 def build_name(quarn):
     try:
-        commit = subprocess.run(["git", "-C", str(HERE), "rev-parse", "--short", "HEAD"],
+        commit = subprocess.run(["git", "-C", str(HERE), "describe", "--always", "--dirty"],
                                 capture_output=True, text=True, timeout=10).stdout.strip()
     except (OSError, subprocess.TimeoutExpired):
-        commit = "unknown"
-    return f"{quarn} built from commit {commit or 'unknown'}"
+        commit = ""
+    return f"{quarn} of the tree at commit {commit or 'unknown'}"
 
 
 def watchdog(seconds):

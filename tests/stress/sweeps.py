@@ -7,7 +7,6 @@ import time
 
 from caller import CURSOR
 from cases import FLOOR_PROMPT, MB, Bench, at_floor, start
-from fixture import FLOOR_NUMBER
 from tally import Tally
 
 # (label, floor that holds the prompt or None for the floor menu, the text
