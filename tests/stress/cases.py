@@ -136,15 +136,20 @@ def case_concurrent(run):
 
     with ThreadPoolExecutor(len(jobs)) as pool:
         list(pool.map(one, jobs))
+    _judge_shared(b, t, dict(jobs), statuses)
+    t.note(f"median visit {statistics.median(durations):.2f} s")
+    return t
+
+
+def _judge_shared(b, t, shares, statuses):
+    """After visits side by side: each record, with one or two trips in it."""
     data = b.now()
-    for player, share in dict(jobs).items():
+    for player, share in shares.items():
         after = data[player * 240:(player + 1) * 240]
         judge_record(t, b.before(player), after, all(s == 0 for s in statuses[player]))
         grew = checks.trips(after) - checks.trips(b.before(player))
         t.check("trips counted", 1 <= grew <= share, f"trips went up by {grew}")
     judge_neighbours(t, b.original, data, b.used)
-    t.note(f"median visit {statistics.median(durations):.2f} s")
-    return t
 
 
 def case_signal(run, sig, tries=100, parallel=16):
@@ -159,34 +164,12 @@ def case_signal(run, sig, tries=100, parallel=16):
                ("byte", b.rng.randint(1, size)) for _ in range(tries)]
     landed = {"in start-up": 0, "inside the visit": 0, "after the end": 0}
 
+    lock = threading.Lock()
+
     def one(moment):
-        player = b.take()
-        v = start(b, t, player)
-        fired = threading.Event()
-
-        def fire():
-            if v.proc.poll() is None:
-                fired.set()
-                v.signal(sig)
-
-        timer = threading.Timer(moment[1] if moment[0] == "after" else 3600.0, fire)
-        timer.start()
-        if moment[0] == "byte":
-            v.trigger = (moment[1], fire)
-        walk(v)
-        v.wait_end(15)
-        timer.cancel()
-        timer.join()
-        wanted = (0, -sig) if sig == signal.SIGKILL else (0,)
-        if v.status == -sig and b.now(player) == b.before(player):
-            wanted = (-sig,)  # before the handlers: nothing was taken yet
-        status, kind, after = b.finish(t, v, player, wanted=wanted)
-        where = ("after the end" if not fired.is_set() else
-                 "in start-up" if kind == "untouched" else "inside the visit")
-        landed[where] += 1
-        if status == -signal.SIGKILL and checks.marked(after):
-            t.lose("marker left set, visit's reward lost (no session end after SIGKILL)",
-                   expected=True)
+        where = _signal_try(b, t, sig, moment)
+        with lock:
+            landed[where] += 1
 
     # The start-up moments one at a time: side by side, the timers slip.
     for moment in moments:
@@ -196,6 +179,37 @@ def case_signal(run, sig, tries=100, parallel=16):
         list(pool.map(one, [m for m in moments if m[0] == "byte"]))
     t.note("landed " + ", ".join(f"{n} {where}" for where, n in landed.items()))
     return t
+
+
+def _signal_try(b, t, sig, moment):
+    """One visit with `sig` at `moment`; where the signal landed."""
+    player = b.take()
+    v = start(b, t, player)
+    fired = threading.Event()
+
+    def fire():
+        if v.proc.poll() is None:
+            fired.set()
+            v.signal(sig)
+
+    timer = threading.Timer(moment[1] if moment[0] == "after" else 3600.0, fire)
+    timer.start()
+    if moment[0] == "byte":
+        v.trigger = (moment[1], fire)
+    walk(v)
+    v.wait_end(15)
+    timer.cancel()
+    timer.join()
+    wanted = (0, -sig) if sig == signal.SIGKILL else (0,)
+    if v.status == -sig and b.now(player) == b.before(player):
+        wanted = (-sig,)  # before the handlers: nothing was taken yet
+    status, kind, after = b.finish(t, v, player, wanted=wanted)
+    if status == -signal.SIGKILL and checks.marked(after):
+        t.lose("marker left set, visit's reward lost (no session end after SIGKILL)",
+               expected=True)
+    if not fired.is_set():
+        return "after the end"
+    return "in start-up" if kind == "untouched" else "inside the visit"
 
 
 def _walk_size(b):

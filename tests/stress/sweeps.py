@@ -44,20 +44,17 @@ def case_every_byte(run, label, floor, marker, index):
                 break
         byte = todo.pop()
         t.try_started()
-        v.send(bytes([byte]) + (b"\r" if byte != 13 else b""))
-        got = v.next_read(timeout=10)
-        if got is None and not (v.eof or v.proc.poll() is not None):
+        outcome = _answer(v, byte, marker)
+        if outcome == "hung":
             t.lose(f"no answer within 10 s (byte {byte:#04x})")
             b.finish(t, v, player, wait=0.1)
             v = None
             continue
         t.check("answered", True)
-        if got is not None:
-            echo, prompt = got
-            if echo != expected_echo(byte):
-                bad_echo.append(byte)
-            if marker in prompt or not LETTERS.search(prompt):
-                continue
+        if outcome == "bad echo":
+            bad_echo.append(byte)
+        if outcome != "left":
+            continue
         left.append(byte)
         v.hang_up()
         b.finish(t, v, player)
@@ -70,6 +67,20 @@ def case_every_byte(run, label, floor, marker, index):
     if left:
         t.note("left the prompt on " + " ".join(_shown(x) for x in sorted(left)))
     return t
+
+
+def _answer(v, byte, marker):
+    """The byte and Enter at the prompt: "same" when the same prompt reads
+    again ("bad echo" when the echo broke the rules), "left" when the program
+    went elsewhere or ended, "hung" when nothing came in 10 s."""
+    v.send(bytes([byte]) + (b"\r" if byte != 13 else b""))
+    got = v.next_read(timeout=10)
+    if got is None:
+        return "left" if v.eof or v.proc.poll() is not None else "hung"
+    echo, prompt = got
+    if marker not in prompt and LETTERS.search(prompt):
+        return "left"
+    return "same" if echo == expected_echo(byte) else "bad echo"
 
 
 def _shown(byte):
