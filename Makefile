@@ -4,6 +4,7 @@
 #   make test   build (plain and sanitized) and run the unit and end-to-end tests
 #   make install   install into $(PREFIX) (default /usr/local; DESTDIR= honoured)
 #   make package   build the Debian package quarn_<version>_<arch>.deb in $(BUILD)
+#   make stress    build, then put build/quarn under load, signals and floods (a few minutes)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,7 +16,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet \
             dpkg-dev file
 
-.PHONY: all deps build asan demo test unit clean
+.PHONY: all deps build asan demo test unit layers clean stress
 .PHONY: demo-telnet install package
 
 all: build
@@ -52,7 +53,12 @@ demo-telnet: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@$(PYTHON) tools/demo_telnet.py --quarn $(BUILD)/quarn --run $(BUILD)/demo-run --port $(PORT)
 
-unit: build asan
+# The include graph keeps the layers (table in tools/check_layers.py, shown in README.md).
+layers: deps
+	$(PYTHON) tools/check_layers.py src
+	$(PYTHON) -m pytest -q -p no:cacheprovider tools/check_layers_test.py
+
+unit: layers build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
@@ -66,6 +72,12 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/quarn_*.deb
+
+# Not part of `make test`: a board of 1,000 players and several hundred visits,
+# bounded by the harness (every wait has a deadline, every visit is killed at the
+# end). SEED= repeats a run's random choices; exit status 1 when a case lost data.
+stress: build
+	$(PYTHON) tests/stress/stress.py --quarn $(BUILD)/quarn --work $(BUILD)/stress-run
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -43,7 +43,7 @@ void BM_RunnerTenThousandLines(benchmark::State& state) {
     visit.files.Put(std::string(support::kHome) + kScriptName, script);
     session.homeDirectory = support::kHome;
     session.player.playerName = "Johnny";
-    session.runner.elevatorMode = 0;
+    session.runner.elevatorMode = false;
     session.runner.currentScript = kScriptName;
     try {
       script::InitFile(session, kScriptName);

@@ -14,6 +14,7 @@
 #include "door/colourout.h"
 #include "platform/console.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/random.h"
 #include "support/rig.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 
 namespace quarn::fuzz {

@@ -56,7 +56,8 @@ void Configure(Rig& visit, FuzzedDataProvider& input) {
   session.homeDirectory = kHome;
   session.host.dataDirectory = kData;
   startup::ReadHostTables(session);
-  session.runner.scriptDialect = input.ConsumeBool() ? script::kLordDialect : script::kHostDialect;
+  session.runner.scriptDialect =
+      input.ConsumeBool() ? script::Dialect::kLord : script::Dialect::kHost;
   visit.clock.SetTimeOfDay(input.ConsumeFloatingPointInRange<double>(0, 86399.99));
   visit.clock.SetDate(input.ConsumeRandomLengthString(12));
   for (int n = 1; n <= 9; ++n) session.vars.val[n] = input.ConsumeIntegral<int32_t>();

@@ -18,6 +18,7 @@
 #include "cli/sandbox.h"
 #include "platform/linux/linux.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "startup/startup.h"
 
 #ifndef QUARN_BUILD_VERSION

@@ -6,7 +6,7 @@
 
 #include "door/seriallink.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "platform/linux/linux.h"
 #include "session/text.h"
 

@@ -295,4 +295,6 @@ void RawOut(DoorSession& session, std::string_view bytes) {
   session.platform.console->RefreshIfDue();
 }
 
+void PlainLocalOut(DoorSession& session, std::string_view bytes) { Model(session).Write(bytes); }
+
 }  // namespace quarn::door

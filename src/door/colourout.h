@@ -14,18 +14,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// Colours last given to the local console, and the memory of the local ANSI
-// interpreter. Lives for the whole visit.
-struct ColourState {
-  int16_t fg = 0;           // 0..15, or 16..31 after an ANSI blink
-  int16_t bg = 0;           // 0..7
-  int16_t blinkOffset = 0;  // 0 or 16, added to every backtick foreground
-  int16_t savedRow = 0, savedCol = 0;  // 0, 0: nothing saved yet
-  int16_t ansiIntensity = -1;          // -1: none seen yet
-  int16_t ansiFg = -1;
-  int16_t ansiBg = -1;
-};
-
 // ANSI colour index (0..7 normal, 10 + colour bright) to console colour.
 inline constexpr std::array<int16_t, 21> kColourMap = {0, 4,  2, 6,  1,  5,  3,  7,  0,  0, 8,
                                                        12, 10, 14, 9, 13, 11, 15, 0, 0, 0};
@@ -44,5 +32,9 @@ void RemoteOut(DoorSession& session, std::string_view text);
 // Writes the bytes to both sides exactly as they are, without interpreting any
 // code: the echo of typed keys and the literal sample lines of a report.
 void RawOut(DoorSession& session, std::string_view bytes);
+// Writes the bytes on the local screen only, exactly as they are, in the colours
+// then current: the sysop's messages (fault reports, start-up notes), which the
+// caller must never see.
+void PlainLocalOut(DoorSession& session, std::string_view bytes);
 
 }  // namespace quarn::door

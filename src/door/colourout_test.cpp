@@ -129,7 +129,7 @@ TEST(LocalOut, UnfinishedSequenceAndTrailingBacktickAreDropped) {
 
 TEST(LocalOut, ClearScreenSequenceRedrawsTheStatusLineFirst) {
   Rig rig;
-  rig.session.time.statusEnabled = 1;
+  rig.session.time.statusEnabled = true;
   ColourOut(rig.session, "`4junk");
   rig.TakeSent();
   ColourOut(rig.session, "\x1b[2J");

@@ -25,7 +25,7 @@ void ClearScreen(DoorSession& session) {
   DrawStatusLine(session);
 }
 
-void PlaceCursor(DoorSession& session, int col, int row) {
+void PlaceCursor(DoorSession& session, int row, int col) {
   if (col < 1 || col > platform::kScreenColumns || row < 1 || row > platform::kScrollRows) return;
   const std::string sequence = "\x1b[" + NumberText(row) + ";" + NumberText(col) + "H";
   CheckCarrier(session);

@@ -17,7 +17,7 @@ void ShowScreenFile(DoorSession& session, const std::string& name);
 // ESC "[2J" on both sides, then the status line redrawn.
 void ClearScreen(DoorSession& session);
 // ESC "[" row ";" col "H" on both sides; nothing outside 1..80, 1..24.
-void PlaceCursor(DoorSession& session, int col, int row);
+void PlaceCursor(DoorSession& session, int row, int col);
 // Each backtick removed with the byte after it, every "*" removed, and one blank
 // appended unless the text ends with a backtick.
 std::string StripColourCodes(std::string_view text);

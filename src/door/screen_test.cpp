@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/rig.h"
 
 namespace quarn::door {
@@ -31,16 +31,20 @@ TEST(StripColourCodes, RemovesCodesAndAsterisksAndAppendsABlank) {
 
 TEST(PlaceCursor, SendsOnlyPositionsOnTheScreen) {
   const struct {
-    int col, row;
+    int row, col;
     std::string sent;
   } cases[] = {
-      {80, 24, "\x1b[24;80H"}, {1, 1, "\x1b[1;1H"}, {81, 24, ""},
-      {80, 25, ""},            {0, 5, ""},          {5, 0, ""},
+      {24, 80, "\x1b[24;80H"},
+      {1, 1, "\x1b[1;1H"},
+      {24, 81, ""},
+      {25, 80, ""},
+      {5, 0, ""},
+      {0, 5, ""},
   };
   for (const auto& c : cases) {
     Rig rig;
-    PlaceCursor(rig.session, c.col, c.row);
-    EXPECT_EQ(rig.TakeSent(), c.sent) << c.col << "," << c.row;
+    PlaceCursor(rig.session, c.row, c.col);
+    EXPECT_EQ(rig.TakeSent(), c.sent) << c.row << "," << c.col;
     if (!c.sent.empty()) {
       EXPECT_EQ(rig.screen().CursorRow(), c.row);
       EXPECT_EQ(rig.screen().CursorCol(), c.col);
@@ -50,7 +54,7 @@ TEST(PlaceCursor, SendsOnlyPositionsOnTheScreen) {
 
 TEST(ClearScreen, ClearsBothSidesAndRedrawsTheStatusLine) {
   Rig rig;
-  rig.session.time.statusEnabled = 1;
+  rig.session.time.statusEnabled = true;
   ColourOut(rig.session, "old text");
   rig.TakeSent();
   ClearScreen(rig.session);

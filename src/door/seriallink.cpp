@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "door/colourout.h"
 #include "door/sessionend.h"
-#include "fault/stepname.h"
-#include "platform/linux/linux.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
+#include "session/stepname.h"
 #include "session/text.h"
 
 namespace quarn::door {
@@ -34,29 +34,24 @@ std::string ModemFileName(int16_t node) {
 
 void OpenModem(DoorSession& session) {
   const std::string name = ModemFileName(session.nodeNumber);
-  // Built here rather than through the fault folder, which builds on this one.
-  session.stepName = "ModCFG1: [" + name + "]";
+  session.stepName = StepModemRead(name);
   {
     const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
     ReadModemFields(*reader, session.modem);
   }
-  session.stepName = fault::kStepModemOpen;
+  session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
-    session.platform.console->model().Write(kFossilMessage);
+    PlainLocalOut(session, kFossilMessage);
     EndProgram(session);
   }
-  session.stepName = fault::kStepModemDone;
+  session.stepName = kStepModemDone;
 }
 
 bool IsRemote(const DoorSession& session) { return session.modem.port > 0; }
 
-bool SerialCarrierLost(DoorSession& session) {
-  // A hang-up or termination signal stands for a lost carrier in every session.
-  if (platform::HangupSignalled()) return true;
-  return IsRemote(session) && session.platform.serial->CarrierLost();
-}
+bool SerialCarrierLost(DoorSession& session) { return session.platform.serial->CarrierLost(); }
 
 void CheckCarrier(DoorSession& session) {
   if (SerialCarrierLost(session)) EndSession(session);

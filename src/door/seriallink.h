@@ -19,7 +19,9 @@ std::string ModemFileName(int16_t node);
 void OpenModem(DoorSession& session);
 // True when the modem file named a port above 0.
 bool IsRemote(const DoorSession& session);
-// True in a remote session whose carrier is lost.
+// The one carrier test of the door and the scripts, answered by the serial kit:
+// true in a remote session whose carrier is lost and, in every session, once a
+// hang-up or termination signal arrived.
 bool SerialCarrierLost(DoorSession& session);
 // Ends the session when SerialCarrierLost.
 void CheckCarrier(DoorSession& session);

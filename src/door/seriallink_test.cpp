@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/rig.h"
 
 namespace quarn::door {
@@ -87,14 +87,27 @@ TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
   }
 }
 
-TEST(SerialCarrierLost, OnlyARemoteSessionLosesItsCarrier) {
-  Rig remote, local(Line::kLocal);
-  remote.serial.DropCarrier();
-  local.serial.DropCarrier();
-  EXPECT_TRUE(SerialCarrierLost(remote.session));
-  EXPECT_FALSE(SerialCarrierLost(local.session));
-  EXPECT_TRUE(RunToEnd([&] { CheckCarrier(remote.session); }).has_value());
-  EXPECT_FALSE(RunToEnd([&] { CheckCarrier(local.session); }).has_value());
+// A dropped line ends only a remote session; a hang-up signal ends every one.
+TEST(SerialCarrierLost, ALostLineInARemoteSessionOrAHangupSignal) {
+  struct Case {
+    bool remote;
+    bool lineDropped;
+    bool signalled;
+    bool lost;
+  };
+  const Case cases[] = {
+      {true, false, false, false}, {true, true, false, true}, {false, true, false, false},
+      {false, false, true, true},  {true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "remote " << c.remote << ", line dropped " << c.lineDropped
+                                      << ", signalled " << c.signalled);
+    Rig rig(c.remote ? Line::kRemote : Line::kLocal);
+    if (c.lineDropped) rig.serial.DropCarrier();
+    if (c.signalled) rig.serial.Hangup();
+    EXPECT_EQ(SerialCarrierLost(rig.session), c.lost);
+    EXPECT_EQ(RunToEnd([&] { CheckCarrier(rig.session); }).has_value(), c.lost);
+  }
 }
 
 }  // namespace

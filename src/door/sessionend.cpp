@@ -9,6 +9,7 @@
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 
 namespace quarn::door {
@@ -39,9 +40,9 @@ void GrantTripReward(DoorSession& session) {
 }  // namespace
 
 void EndSession(DoorSession& session) {
-  if (session.player.recordLoaded == 1) GrantTripReward(session);
+  if (session.player.recordLoaded) GrantTripReward(session);
   hostdata::ClearInProgram(session);
-  if (session.player.recordLoaded == 1) hostdata::SavePlayerRecord(session);
+  if (session.player.recordLoaded) hostdata::SavePlayerRecord(session);
   StopClock(session);
   if (IsRemote(session)) session.platform.serial->Close();
   session.platform.console->Refresh();

@@ -32,7 +32,7 @@ void LoadCaller(Rig& rig, int32_t tableValue, int32_t experience, int32_t money)
   player.experience.value = experience;
   player.moneyOnHand.text = "0" + std::to_string(money);
   player.moneyOnHand.value = money;
-  player.recordLoaded = 1;
+  player.recordLoaded = true;
   session.tables.numbers[10][3] = tableValue;
   session.tables.numbers[11][3] = tableValue;
   rig.files.Put("C:\\ZORVANE\\DATA\\PLAYERS.DAT", hostdata::BuildRecord(player));

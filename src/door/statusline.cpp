@@ -7,8 +7,8 @@
 #include "door/colourout.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
-#include "fault/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 
@@ -84,7 +84,7 @@ std::string ClockText(int32_t minutes, int32_t seconds) {
 }
 
 void DrawStatusLine(DoorSession& session) {
-  if (session.time.statusEnabled <= 0) return;
+  if (!session.time.statusEnabled) return;
   const std::array<StatusPiece, 9> pieces = {{
       {15, "\xdb\xb2\xb1\xb0 "},
       {1, PadRight(StripColourCodes(session.player.playerName), 16)},
@@ -160,7 +160,7 @@ void ClockTick(DoorSession& session) {
     time.secondsLeft = 59;
     --time.minutesLeft;
   }
-  if (time.statusEnabled <= 0) return;
+  if (!time.statusEnabled) return;
   platform::ScreenModel& model = session.platform.console->model();
   const platform::ScreenModel::CursorPlace cursor = model.SaveCursor();
   model.MoveCursor(kStatusRow, kClockColumn);

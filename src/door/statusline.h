@@ -11,19 +11,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-struct TimeState {
-  int32_t minutesLeft = 0;
-  int32_t secondsLeft = 0;
-  int16_t statusEnabled = 0;
-  // The tick: armed from start-up on, held while start-up loads (ticks that fall
-  // due meanwhile are remembered as one), switched off by the session end.
-  bool tickArmed = false;
-  bool tickHeld = false;
-  bool tickPending = false;  // a tick fell due while held
-  bool inTick = false;       // no re-entry
-  double nextTickAt = 0;     // on the monotonic clock
-};
-
 // "TimeLeft." + node number.
 std::string TimeLeftFileName(int16_t node);
 // Reads minutes and seconds from the time-left file. Throws Fault when missing.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/rig.h"
 
 namespace quarn::door {
@@ -69,7 +69,7 @@ TEST(TimeLeftFile, SaveWritesBlankOrMinusAndTrailingBlank) {
 
 TEST(DrawStatusLine, NinePiecesInTheirColours) {
   Rig rig;
-  rig.session.time.statusEnabled = 1;
+  rig.session.time.statusEnabled = true;
   rig.session.time.minutesLeft = 100;
   rig.session.time.secondsLeft = 0;
   rig.session.player.playerName = "`4Sir Lancelot the Brave";

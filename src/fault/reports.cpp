@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "door/colourout.h"
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::fault {
 namespace {
@@ -18,15 +19,23 @@ namespace {
 // pause into a busy loop.
 constexpr double kShortestWait = 0.01;
 
-// Reports bypass ColourOut: the sysop reads them on the local console in the
-// colours then current, and the caller must see none of them.
 void Say(DoorSession& session, std::string_view text) {
-  std::string line(text);
-  line += '\r';
-  session.platform.console->model().Write(line);
+  door::PlainLocalOut(session, std::string(text) + '\r');
 }
 
 void SayStep(DoorSession& session) { Say(session, "Possible: " + session.stepName); }
+
+// The general and the name-lookup handler differ only in their first line.
+[[noreturn]] void HandlerReport(DoorSession& session, std::string_view heading) {
+  try {
+    Say(session, heading);
+    SayStep(session);
+    Pause(session, 2);
+    door::EndSession(session);
+  } catch (const Fault&) {
+    LastResortReport(session);
+  }
+}
 
 }  // namespace
 
@@ -46,27 +55,9 @@ void Pause(DoorSession& session, float seconds) {
   }
 }
 
-void GeneralReport(DoorSession& session) {
-  try {
-    Say(session, "Error Encountered:");
-    SayStep(session);
-    Pause(session, 2);
-    door::EndSession(session);
-  } catch (const Fault&) {
-    LastResortReport(session);
-  }
-}
+void GeneralReport(DoorSession& session) { HandlerReport(session, "Error Encountered:"); }
 
-void NameLookupReport(DoorSession& session) {
-  try {
-    Say(session, "No Name Found");
-    SayStep(session);
-    Pause(session, 2);
-    door::EndSession(session);
-  } catch (const Fault&) {
-    LastResortReport(session);
-  }
-}
+void NameLookupReport(DoorSession& session) { HandlerReport(session, "No Name Found"); }
 
 // Entered from the host-table handler's catch block, which sits inside the
 // general handler's try: a fault here therefore reaches the general report.

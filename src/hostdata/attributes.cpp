@@ -13,13 +13,15 @@
 namespace quarn::hostdata {
 namespace {
 
-constexpr int16_t kNoError = 0;
-constexpr int16_t kSecondAward = 1;
-constexpr int16_t kBadAwardSize = 2;
-constexpr int16_t kBadFightsSize = 3;
-constexpr int16_t kBadItem = 4;
-constexpr int16_t kBadGemCount = 24;
-constexpr int16_t kBadCharm = 25;
+constexpr ScriptError kNoError = ScriptError::kNone;
+constexpr ScriptError kSecondAward = ScriptError::kSecondAward;
+
+// Where each command reads its number (1-based position, characters).
+constexpr size_t kSizeAt = 8;  // /MONEY:, /EXPER:, /CHARM:
+constexpr size_t kSizeCount = 2;
+constexpr size_t kFightsAt = 9;
+constexpr size_t kGiveAt = 11;  // /GIVEGEMS:, /GIVEITEM:
+constexpr size_t kRemoveItemAt = 13;
 
 constexpr int kHitPointsTable = 6;
 constexpr int kMoneyTable = 10;
@@ -37,6 +39,15 @@ void MarkAward(DoorSession& session) { session.awards.awardGiven = 1; }
 bool ValidSize(int16_t n) { return n != 0 && n >= -3 && n <= 3; }
 
 bool ValidItem(int16_t n) { return n >= 0 && n <= kLastItem; }
+
+bool ValidCount(int16_t n) { return n >= 1 && n <= 3; }
+
+// The number check of a command whose number is valid when kValid says so.
+template <bool (*kValid)(int16_t)>
+ScriptError CheckParameter(std::string_view matchLine, size_t position, size_t count,
+                           ScriptError error) {
+  return kValid(LeadingInt16(Mid(matchLine, position, count))) ? kNoError : error;
+}
 
 // The value after a size-n award from the table: raised or lowered by the
 // rolled amount, with LastAward set; unchanged for a size that is not valid.
@@ -58,9 +69,9 @@ struct SizedAward {
   bool bankStep;  // a shortfall is taken from the bank
 };
 
-int16_t RunSizedAward(DoorSession& session, const SizedAward& award) {
+ScriptError RunSizedAward(DoorSession& session, const SizedAward& award) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 8, 2);
+  const int16_t n = ParameterAt(session, kSizeAt, kSizeCount);
   PlayerRecord& player = session.player;
   NumberField<int32_t>& field = player.*award.field;
   const int32_t value = ApplyAward(session, award.table, n, field.value);
@@ -70,25 +81,38 @@ int16_t RunSizedAward(DoorSession& session, const SizedAward& award) {
   }
   // The twin follows only once the size is known to be valid.
   field.value = std::clamp(value, 0, award.limit);
-  if (!ValidSize(n)) return kBadAwardSize;
+  if (!ValidSize(n)) return ScriptError::kBadAwardSize;
   field.Set(field.value);
   MarkAward(session);
   return kNoError;
 }
 
-int16_t MoneyCommand(DoorSession& session) {
+ScriptError SetHorse(DoorSession& session, int16_t flag) {
+  if (AwardTaken(session)) return kSecondAward;
+  session.awards.horseFlag = flag;
+  MarkAward(session);
+  return kNoError;
+}
+
+}  // namespace
+
+int16_t ParameterAt(const DoorSession& session, size_t position, size_t count) {
+  return LeadingInt16(Mid(session.runner.matchLine, position, count));
+}
+
+ScriptError MoneyCommand(DoorSession& session) {
   return RunSizedAward(session, {kMoneyTable, &PlayerRecord::moneyOnHand, kMoneyLimit, true});
 }
 
-int16_t ExperienceCommand(DoorSession& session) {
+ScriptError ExperienceCommand(DoorSession& session) {
   return RunSizedAward(session,
                        {kExperienceTable, &PlayerRecord::experience, kExperienceLimit, false});
 }
 
-int16_t FightsCommand(DoorSession& session) {
+ScriptError FightsCommand(DoorSession& session) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 9, 1);
-  if (n < 1 || n > 3) return kBadFightsSize;
+  const int16_t n = ParameterAt(session, kFightsAt, 1);
+  if (!ValidCount(n)) return ScriptError::kBadFightsSize;
   const int32_t count = n == 1 ? 1 : session.random.Pick(n == 2 ? 3 : 5, 1);
   NumberField<int16_t>& fights = session.player.fights;
   fights.Set(RoundToInt16(static_cast<double>(fights.value) + count));
@@ -97,106 +121,89 @@ int16_t FightsCommand(DoorSession& session) {
   return kNoError;
 }
 
-int16_t RemoveFightCommand(DoorSession& session) {
+ScriptError RemoveFightCommand(DoorSession& session) {
   NumberField<int16_t>& fights = session.player.fights;
   fights.Set(static_cast<int16_t>(std::max(fights.value - 1, 0)));
   return kNoError;
 }
 
-int16_t RemoveGemCommand(DoorSession& session) {
+ScriptError RemoveGemCommand(DoorSession& session) {
   session.awards.gems = static_cast<int16_t>(std::max(session.awards.gems - 1, 0));
   return kNoError;
 }
 
-int16_t SetHorse(DoorSession& session, int16_t flag) {
+ScriptError RemoveHorseCommand(DoorSession& session) { return SetHorse(session, 0); }
+
+ScriptError GiveHorseCommand(DoorSession& session) { return SetHorse(session, 1); }
+
+ScriptError CharmCommand(DoorSession& session) {
   if (AwardTaken(session)) return kSecondAward;
-  session.awards.horseFlag = flag;
-  MarkAward(session);
-  return kNoError;
-}
-
-int16_t RemoveHorseCommand(DoorSession& session) { return SetHorse(session, 0); }
-
-int16_t GiveHorseCommand(DoorSession& session) { return SetHorse(session, 1); }
-
-int16_t CharmCommand(DoorSession& session) {
-  if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 8, 2);
-  if (!ValidSize(n)) return kBadCharm;
+  const int16_t n = ParameterAt(session, kSizeAt, kSizeCount);
+  if (!ValidSize(n)) return ScriptError::kBadCharm;
   session.awards.charm = RoundToInt16(static_cast<double>(session.awards.charm) + n);
   session.awards.lastAward = std::abs(n);
   MarkAward(session);
   return kNoError;
 }
 
-int16_t GiveGemsCommand(DoorSession& session) {
+ScriptError GiveGemsCommand(DoorSession& session) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 11, 2);
-  if (n < 1 || n > 3) return kBadGemCount;
+  const int16_t n = ParameterAt(session, kGiveAt, kSizeCount);
+  if (!ValidCount(n)) return ScriptError::kBadGemCount;
   session.awards.gems = RoundToInt16(static_cast<double>(session.awards.gems) + n);
   session.awards.lastAward = n;
   MarkAward(session);
   return kNoError;
 }
 
-int16_t GiveItemCommand(DoorSession& session) {
+ScriptError GiveItemCommand(DoorSession& session) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 11, 2);
-  if (!ValidItem(n)) return kBadItem;
+  const int16_t n = ParameterAt(session, kGiveAt, kSizeCount);
+  if (!ValidItem(n)) return ScriptError::kBadItem;
   session.awards.itemFlags[static_cast<size_t>(n)] = 1;
   MarkAward(session);
   return kNoError;
 }
 
 // Refused after an award, but not an award itself.
-int16_t RemoveItemCommand(DoorSession& session) {
+ScriptError RemoveItemCommand(DoorSession& session) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, 13, 2);
-  if (!ValidItem(n)) return kBadItem;
+  const int16_t n = ParameterAt(session, kRemoveItemAt, kSizeCount);
+  if (!ValidItem(n)) return ScriptError::kBadItem;
   session.awards.itemFlags[static_cast<size_t>(n)] = 0;
   return kNoError;
 }
 
 // Counts as the run's award without asking whether one was given.
-int16_t HealHitsCommand(DoorSession& session) {
+ScriptError HealHitsCommand(DoorSession& session) {
   const int32_t full = session.tables.LevelValue(kHitPointsTable, session.player.level);
   session.player.hitPoints.Set(static_cast<int16_t>(full));  // the low 16 bits
   MarkAward(session);
   return kNoError;
 }
 
-constexpr std::array<HostCommandRow, 12> kAttributeCommands = {{
-    {"/MONEY:", MoneyCommand},
-    {"/EXPER:", ExperienceCommand},
-    {"/FIGHTS:", FightsCommand},
-    {"/REMOVEFIGHT", RemoveFightCommand},
-    {"/REMOVEGEM", RemoveGemCommand},
-    {"/REMOVEHORSE", RemoveHorseCommand},
-    {"/GIVEHORSE", GiveHorseCommand},
-    {"/CHARM:", CharmCommand},
-    {"/GIVEGEMS:", GiveGemsCommand},
-    {"/GIVEITEM:", GiveItemCommand},
-    {"/REMOVEITEM:", RemoveItemCommand},
-    {"/HEALHITS", HealHitsCommand},
-}};
-
-}  // namespace
-
-int16_t RunHostCommand(DoorSession& session, std::span<const HostCommandRow> rows) {
-  for (const HostCommandRow& row : rows) {
-    if (StartsWith(session.runner.matchLine, row.word)) return row.command(session);
-  }
-  return kNoError;
+ScriptError AwardSizeCheck(std::string_view matchLine) {
+  return CheckParameter<ValidSize>(matchLine, kSizeAt, kSizeCount, ScriptError::kBadAwardSize);
 }
 
-int16_t ParameterAt(const DoorSession& session, size_t position, size_t count) {
-  return LeadingInt16(Mid(session.runner.matchLine, position, count));
+ScriptError FightsCheck(std::string_view matchLine) {
+  return CheckParameter<ValidCount>(matchLine, kFightsAt, 1, ScriptError::kBadFightsSize);
 }
 
-std::span<const HostCommandRow> AttributeCommands() { return kAttributeCommands; }
+ScriptError CharmCheck(std::string_view matchLine) {
+  return CheckParameter<ValidSize>(matchLine, kSizeAt, kSizeCount, ScriptError::kBadCharm);
+}
 
-int16_t RunAttributeCommand(DoorSession& session) {
-  return RunHostCommand(session, kAttributeCommands);
+ScriptError GemsCheck(std::string_view matchLine) {
+  return CheckParameter<ValidCount>(matchLine, kGiveAt, kSizeCount, ScriptError::kBadGemCount);
+}
+
+ScriptError GiveItemCheck(std::string_view matchLine) {
+  return CheckParameter<ValidItem>(matchLine, kGiveAt, kSizeCount, ScriptError::kBadItem);
+}
+
+ScriptError RemoveItemCheck(std::string_view matchLine) {
+  return CheckParameter<ValidItem>(matchLine, kRemoveItemAt, kSizeCount, ScriptError::kBadItem);
 }
 
 }  // namespace quarn::hostdata

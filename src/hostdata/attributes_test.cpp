@@ -6,13 +6,36 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::hostdata {
 namespace {
+
+using E = ScriptError;
+
+// The command for a line's word, as the runner's table hands it over (the
+// table itself sits in the script layer above).
+HostCommand CommandOf(std::string_view line) {
+  const struct {
+    std::string_view word;
+    HostCommand command;
+  } words[] = {
+      {"/MONEY:", MoneyCommand},           {"/EXPER:", ExperienceCommand},
+      {"/FIGHTS:", FightsCommand},         {"/REMOVEFIGHT", RemoveFightCommand},
+      {"/REMOVEGEM", RemoveGemCommand},    {"/REMOVEHORSE", RemoveHorseCommand},
+      {"/GIVEHORSE", GiveHorseCommand},    {"/CHARM:", CharmCommand},
+      {"/GIVEGEMS:", GiveGemsCommand},     {"/GIVEITEM:", GiveItemCommand},
+      {"/REMOVEITEM:", RemoveItemCommand}, {"/HEALHITS", HealHitsCommand},
+  };
+  for (const auto& w : words) {
+    if (StartsWith(line, w.word)) return w.command;
+  }
+  ADD_FAILURE() << "no command for " << line;
+  return [](DoorSession&) { return ScriptError::kNone; };
+}
 
 // A caller of level 3 whose money table value is 1000 and experience table
 // value 4000.
@@ -34,10 +57,10 @@ struct Caller {
     session.player.moneyInBank.Set(bank);
   }
   // Runs one script line as the runner hands it over.
-  int16_t Run(const std::string& line) {
+  ScriptError Run(const std::string& line) {
     session.runner.currentLine = line;
     session.runner.matchLine = UpperAscii(line);
-    return RunAttributeCommand(session);
+    return CommandOf(session.runner.matchLine)(session);
   }
   int32_t Money() const { return session.player.moneyOnHand.value; }
   int32_t Bank() const { return session.player.moneyInBank.value; }
@@ -63,7 +86,7 @@ TEST(AwardSize, AmountScalesWithSizeAndLevelTable) {
       caller.session.awards.awardGiven = 0;
       caller.SetMoney(0, 0);
       caller.session.player.experience.Set(0);
-      ASSERT_EQ(caller.Run(c.line), 0) << c.line;
+      ASSERT_EQ(caller.Run(c.line), E::kNone) << c.line;
       const int32_t gained = c.experience ? caller.Experience() : caller.Money();
       ASSERT_EQ(gained, caller.LastAward()) << c.line;
       least = std::min(least, gained);
@@ -78,11 +101,11 @@ TEST(AwardSize, NegativeSizeTakesAway) {
   Caller caller;
   caller.SetMoney(100000, 0);
   caller.session.player.experience.Set(100000);
-  ASSERT_EQ(caller.Run("/MONEY:-2"), 0);
+  ASSERT_EQ(caller.Run("/MONEY:-2"), E::kNone);
   EXPECT_EQ(caller.Money(), 100000 - caller.LastAward());
   EXPECT_GE(caller.LastAward(), 1000);
   caller.session.awards.awardGiven = 0;
-  ASSERT_EQ(caller.Run("/EXPER:-1"), 0);
+  ASSERT_EQ(caller.Run("/EXPER:-1"), E::kNone);
   EXPECT_EQ(caller.Experience(), 100000 - caller.LastAward());
   EXPECT_GE(caller.LastAward(), 1000);
 }
@@ -114,7 +137,7 @@ TEST(AwardSize, BankStepAndLimits) {
     Caller caller;
     caller.SetMoney(c.money, c.bank);
     caller.session.player.experience.Set(c.experience);
-    ASSERT_EQ(caller.Run(c.line), 0) << c.line;
+    ASSERT_EQ(caller.Run(c.line), E::kNone) << c.line;
     const int32_t amount = caller.LastAward();
     EXPECT_EQ(caller.Money(), c.money2(amount)) << c.line;
     EXPECT_EQ(caller.Bank(), c.bank2(amount)) << c.line;
@@ -131,25 +154,25 @@ TEST(AwardSize, TwinRewrittenEvenForAZeroAmount) {
   Caller caller;
   caller.session.tables.numbers[10][3] = 0;
   caller.session.player.moneyOnHand = {"0012", 12};
-  ASSERT_EQ(caller.Run("/MONEY:1"), 0);
+  ASSERT_EQ(caller.Run("/MONEY:1"), E::kNone);
   EXPECT_EQ(caller.session.player.moneyOnHand.text, "12");
 }
 
 TEST(AwardRule, OneAwardPerRun) {
   const struct {
     std::vector<std::string> lines;
-    std::vector<int16_t> codes;
+    std::vector<ScriptError> codes;
   } cases[] = {
-      {{"/MONEY:1", "/EXPER:1"}, {0, 1}},
-      {{"/HEALHITS", "/GIVEITEM:3"}, {0, 1}},
-      {{"/GIVEITEM:3", "/HEALHITS"}, {0, 0}},   // heals without asking
-      {{"/REMOVEITEM:3", "/MONEY:1"}, {0, 0}},  // not an award itself
-      {{"/FIGHTS:1", "/REMOVEITEM:3"}, {0, 1}},
-      {{"/GIVEHORSE", "/REMOVEHORSE"}, {0, 1}},
-      {{"/CHARM:1", "/GIVEGEMS:1"}, {0, 1}},
-      {{"/GIVEGEMS:2", "/FIGHTS:2"}, {0, 1}},
-      {{"/REMOVEFIGHT", "/REMOVEGEM", "/EXPER:2"}, {0, 0, 0}},
-      {{"/MONEY:0", "/MONEY:1"}, {2, 0}},  // a refused award does not count
+      {{"/MONEY:1", "/EXPER:1"}, {E::kNone, E::kSecondAward}},
+      {{"/HEALHITS", "/GIVEITEM:3"}, {E::kNone, E::kSecondAward}},
+      {{"/GIVEITEM:3", "/HEALHITS"}, {E::kNone, E::kNone}},   // heals without asking
+      {{"/REMOVEITEM:3", "/MONEY:1"}, {E::kNone, E::kNone}},  // not an award itself
+      {{"/FIGHTS:1", "/REMOVEITEM:3"}, {E::kNone, E::kSecondAward}},
+      {{"/GIVEHORSE", "/REMOVEHORSE"}, {E::kNone, E::kSecondAward}},
+      {{"/CHARM:1", "/GIVEGEMS:1"}, {E::kNone, E::kSecondAward}},
+      {{"/GIVEGEMS:2", "/FIGHTS:2"}, {E::kNone, E::kSecondAward}},
+      {{"/REMOVEFIGHT", "/REMOVEGEM", "/EXPER:2"}, {E::kNone, E::kNone, E::kNone}},
+      {{"/MONEY:0", "/MONEY:1"}, {E::kBadAwardSize, E::kNone}},  // a refused award does not count
   };
   for (const auto& c : cases) {
     Caller caller;
@@ -162,12 +185,16 @@ TEST(AwardRule, OneAwardPerRun) {
 TEST(Attributes, InvalidParameterChangesNothing) {
   const struct {
     const char* line;
-    int16_t code;
+    ScriptError code;
   } cases[] = {
-      {"/MONEY:12", 2},    {"/MONEY:0", 2},     {"/MONEY:X", 2},       {"/EXPER:4", 2},
-      {"/EXPER:-4", 2},    {"/FIGHTS:4", 3},    {"/FIGHTS:0", 3},      {"/FIGHTS:-1", 3},
-      {"/GIVEITEM:19", 4}, {"/GIVEITEM:-1", 4}, {"/REMOVEITEM:19", 4}, {"/GIVEGEMS:4", 24},
-      {"/GIVEGEMS:0", 24}, {"/CHARM:0", 25},    {"/CHARM:4", 25},      {"/CHARM:-4", 25},
+      {"/MONEY:12", E::kBadAwardSize},  {"/MONEY:0", E::kBadAwardSize},
+      {"/MONEY:X", E::kBadAwardSize},   {"/EXPER:4", E::kBadAwardSize},
+      {"/EXPER:-4", E::kBadAwardSize},  {"/FIGHTS:4", E::kBadFightsSize},
+      {"/FIGHTS:0", E::kBadFightsSize}, {"/FIGHTS:-1", E::kBadFightsSize},
+      {"/GIVEITEM:19", E::kBadItem},    {"/GIVEITEM:-1", E::kBadItem},
+      {"/REMOVEITEM:19", E::kBadItem},  {"/GIVEGEMS:4", E::kBadGemCount},
+      {"/GIVEGEMS:0", E::kBadGemCount}, {"/CHARM:0", E::kBadCharm},
+      {"/CHARM:4", E::kBadCharm},       {"/CHARM:-4", E::kBadCharm},
   };
   for (const auto& c : cases) {
     Caller caller;
@@ -201,7 +228,7 @@ TEST(Attributes, FightsCount) {
     for (int i = 0; i < 500; ++i) {
       caller.session.awards.awardGiven = 0;
       caller.session.player.fights = {"07", 7};
-      ASSERT_EQ(caller.Run(c.line), 0);
+      ASSERT_EQ(caller.Run(c.line), E::kNone);
       const int32_t added = caller.session.player.fights.value - 7;
       ASSERT_EQ(added, caller.LastAward());
       ASSERT_EQ(caller.session.player.fights.text, NumberText(7 + added));
@@ -218,30 +245,30 @@ TEST(Attributes, SmallerCommands) {
   AwardState& awards = caller.session.awards;
   PlayerRecord& player = caller.session.player;
 
-  EXPECT_EQ(caller.Run("/REMOVEFIGHT"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEFIGHT"), E::kNone);
   EXPECT_EQ(player.fights.value, 0);  // not below 0
   player.fights = {"02", 2};
-  EXPECT_EQ(caller.Run("/REMOVEFIGHT"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEFIGHT"), E::kNone);
   EXPECT_EQ(player.fights.text, "1");
-  EXPECT_EQ(caller.Run("/REMOVEGEM"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEGEM"), E::kNone);
   EXPECT_EQ(awards.gems, 0);
 
-  EXPECT_EQ(caller.Run("/CHARM:-2"), 0);
+  EXPECT_EQ(caller.Run("/CHARM:-2"), E::kNone);
   EXPECT_EQ(awards.charm, -2);
   EXPECT_EQ(awards.lastAward, 2);
 
   awards.awardGiven = 0;
-  EXPECT_EQ(caller.Run("/GIVEGEMS:3"), 0);
+  EXPECT_EQ(caller.Run("/GIVEGEMS:3"), E::kNone);
   EXPECT_EQ(awards.gems, 3);
   EXPECT_EQ(awards.lastAward, 3);
-  EXPECT_EQ(caller.Run("/REMOVEGEM"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEGEM"), E::kNone);
   EXPECT_EQ(awards.gems, 2);
 
   awards.awardGiven = 0;
-  EXPECT_EQ(caller.Run("/GIVEHORSE"), 0);
+  EXPECT_EQ(caller.Run("/GIVEHORSE"), E::kNone);
   EXPECT_EQ(awards.horseFlag, 1);
   awards.awardGiven = 0;
-  EXPECT_EQ(caller.Run("/REMOVEHORSE"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEHORSE"), E::kNone);
   EXPECT_EQ(awards.horseFlag, 0);
 }
 
@@ -250,14 +277,14 @@ TEST(Attributes, Items) {
   AwardState& awards = caller.session.awards;
   for (const char* line : {"/GIVEITEM:0", "/GIVEITEM:18", "/giveitem: 7"}) {
     awards.awardGiven = 0;
-    EXPECT_EQ(caller.Run(line), 0) << line;
+    EXPECT_EQ(caller.Run(line), E::kNone) << line;
   }
   EXPECT_EQ(awards.itemFlags[0], 1);
   EXPECT_EQ(awards.itemFlags[7], 1);
   EXPECT_EQ(awards.itemFlags[18], 1);
   EXPECT_EQ(awards.lastAward, 0);  // items have no size
   awards.awardGiven = 0;
-  EXPECT_EQ(caller.Run("/REMOVEITEM:7"), 0);
+  EXPECT_EQ(caller.Run("/REMOVEITEM:7"), E::kNone);
   EXPECT_EQ(awards.itemFlags[7], 0);
   EXPECT_EQ(awards.awardGiven, 0);
 }
@@ -265,13 +292,13 @@ TEST(Attributes, Items) {
 TEST(Attributes, HealHitsTakesTheLowSixteenBits) {
   Caller caller;
   caller.session.player.hitPoints = {"3", 3};
-  EXPECT_EQ(caller.Run("/HEALHITS"), 0);
+  EXPECT_EQ(caller.Run("/HEALHITS"), E::kNone);
   EXPECT_EQ(caller.session.player.hitPoints.value, 70000 - 65536);
   EXPECT_EQ(caller.session.player.hitPoints.text, "4464");
   // A level beyond the table uses its last level.
   caller.session.player.level = 40;
   caller.session.tables.numbers[6][12] = 321;
-  EXPECT_EQ(caller.Run("/HEALHITS"), 0);
+  EXPECT_EQ(caller.Run("/HEALHITS"), E::kNone);
   EXPECT_EQ(caller.session.player.hitPoints.value, 321);
 }
 

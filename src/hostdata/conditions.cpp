@@ -1,23 +1,28 @@
 #include "hostdata/conditions.h"
 
-#include <array>
 #include <cstdlib>
 #include <string_view>
 
 #include "session/doorsession.h"
+#include "session/leadingnumber.h"
+#include "session/text.h"
 
 namespace quarn::hostdata {
 namespace {
 
-constexpr int16_t kNoError = 0;
-constexpr int16_t kBadItem = 4;
-constexpr int16_t kBadLevel = 5;
+constexpr ScriptError kNoError = ScriptError::kNone;
 constexpr int16_t kLastItem = 18;
 constexpr int16_t kHighestLevel = 12;
 constexpr int16_t kAdultAge = 18;
+constexpr size_t kItemAt = 10;
+constexpr size_t kLevelAt = 8;
+
+bool ValidItem(int16_t n) { return n >= 0 && n <= kLastItem; }
+
+bool ValidLevel(int16_t n) { return n != 0 && std::abs(n) <= kHighestLevel; }
 
 // Sets the end word when the test failed.
-int16_t Test(DoorSession& session, bool holds, std::string_view endWord) {
+ScriptError Test(DoorSession& session, bool holds, std::string_view endWord) {
   if (!holds) session.runner.skipMarker = endWord;
   return kNoError;
 }
@@ -28,77 +33,67 @@ bool SexIs(const DoorSession& session, char upper) {
   return !session.player.sexLetter.empty() && LetterIs(session.player.sexLetter[0], upper);
 }
 
-int16_t HasHorseCommand(DoorSession& session) {
-  return Test(session, session.awards.horseFlag > 0, "/ENDHORSE");
+ScriptError MoodIs(DoorSession& session, char upper) {
+  return Test(session, LetterIs(session.moodLetter, upper), kEndClass);
 }
-
-int16_t HasItemCommand(DoorSession& session) {
-  const int16_t n = ParameterAt(session, 10, 2);
-  if (n < 0 || n > kLastItem) return kBadItem;
-  return Test(session, session.awards.itemFlags[static_cast<size_t>(n)] > 0, "/ENDITEM");
-}
-
-int16_t MaleCommand(DoorSession& session) { return Test(session, SexIs(session, 'M'), "/ENDSEX"); }
-
-int16_t FemaleCommand(DoorSession& session) {
-  return Test(session, SexIs(session, 'F'), "/ENDSEX");
-}
-
-int16_t AdultCommand(DoorSession& session) {
-  return Test(session, session.age >= kAdultAge, "/ENDADULT");
-}
-
-// The class tests read the mood letter drawn at start-up.
-template <char kUpper>
-int16_t MoodCommand(DoorSession& session) {
-  return Test(session, LetterIs(session.moodLetter, kUpper), "/ENDCLASS");
-}
-
-int16_t HasCharmCommand(DoorSession& session) {
-  return Test(session, ThresholdHolds(ParameterAt(session, 11, 3), session.awards.charm),
-              "/ENDCHARM");
-}
-
-int16_t HasGemsCommand(DoorSession& session) {
-  return Test(session, ThresholdHolds(ParameterAt(session, 10, 3), session.awards.gems),
-              "/ENDGEMS");
-}
-
-int16_t LevelCommand(DoorSession& session) {
-  const int16_t n = ParameterAt(session, 8, 3);
-  if (n == 0 || std::abs(n) > kHighestLevel) return kBadLevel;
-  return Test(session, ThresholdHolds(n, session.player.level), "/ENDLEVEL");
-}
-
-// A plain comparison, not the threshold rule: any sign of n.
-int16_t HasFightsCommand(DoorSession& session) {
-  return Test(session, ParameterAt(session, 12, 2) <= session.player.fights.value, "/ENDFIGHTS");
-}
-
-constexpr std::array<HostCommandRow, 15> kConditionCommands = {{
-    {"/HASHORSE", HasHorseCommand},
-    {"/HASITEM:", HasItemCommand},
-    {"/MALE", MaleCommand},
-    {"/FEMALE", FemaleCommand},
-    {"/ADULT", AdultCommand},
-    {"/KNIGHT", MoodCommand<'K'>},
-    {"/THIEF", MoodCommand<'T'>},
-    {"/MYSTIC", MoodCommand<'M'>},
-    {"/MANIAC", MoodCommand<'M'>},
-    {"/DEPRESS", MoodCommand<'D'>},
-    {"/PARANOID", MoodCommand<'P'>},
-    {"/HASCHARM:", HasCharmCommand},
-    {"/HASGEMS:", HasGemsCommand},
-    {"/LEVEL:", LevelCommand},
-    {"/HASFIGHTS:", HasFightsCommand},
-}};
 
 }  // namespace
 
-std::span<const HostCommandRow> ConditionCommands() { return kConditionCommands; }
+ScriptError HasHorseCommand(DoorSession& session) {
+  return Test(session, session.awards.horseFlag > 0, kEndHorse);
+}
 
-int16_t RunConditionCommand(DoorSession& session) {
-  return RunHostCommand(session, kConditionCommands);
+ScriptError HasItemCommand(DoorSession& session) {
+  const int16_t n = ParameterAt(session, kItemAt, 2);
+  if (!ValidItem(n)) return ScriptError::kBadItem;
+  return Test(session, session.awards.itemFlags[static_cast<size_t>(n)] > 0, kEndItem);
+}
+
+ScriptError MaleCommand(DoorSession& session) {
+  return Test(session, SexIs(session, 'M'), kEndSex);
+}
+
+ScriptError FemaleCommand(DoorSession& session) {
+  return Test(session, SexIs(session, 'F'), kEndSex);
+}
+
+ScriptError AdultCommand(DoorSession& session) {
+  return Test(session, session.age >= kAdultAge, kEndAdult);
+}
+
+ScriptError KnightCommand(DoorSession& session) { return MoodIs(session, 'K'); }
+ScriptError ThiefCommand(DoorSession& session) { return MoodIs(session, 'T'); }
+ScriptError MysticCommand(DoorSession& session) { return MoodIs(session, 'M'); }
+ScriptError ManiacCommand(DoorSession& session) { return MoodIs(session, 'M'); }
+ScriptError DepressCommand(DoorSession& session) { return MoodIs(session, 'D'); }
+ScriptError ParanoidCommand(DoorSession& session) { return MoodIs(session, 'P'); }
+
+ScriptError HasCharmCommand(DoorSession& session) {
+  return Test(session, ThresholdHolds(ParameterAt(session, 11, 3), session.awards.charm),
+              kEndCharm);
+}
+
+ScriptError HasGemsCommand(DoorSession& session) {
+  return Test(session, ThresholdHolds(ParameterAt(session, 10, 3), session.awards.gems), kEndGems);
+}
+
+ScriptError LevelCommand(DoorSession& session) {
+  const int16_t n = ParameterAt(session, kLevelAt, 3);
+  if (!ValidLevel(n)) return ScriptError::kBadLevel;
+  return Test(session, ThresholdHolds(n, session.player.level), kEndLevel);
+}
+
+// A plain comparison, not the threshold rule: any sign of n.
+ScriptError HasFightsCommand(DoorSession& session) {
+  return Test(session, ParameterAt(session, 12, 2) <= session.player.fights.value, kEndFights);
+}
+
+ScriptError HasItemCheck(std::string_view matchLine) {
+  return ValidItem(LeadingInt16(Mid(matchLine, kItemAt, 2))) ? kNoError : ScriptError::kBadItem;
+}
+
+ScriptError LevelCheck(std::string_view matchLine) {
+  return ValidLevel(LeadingInt16(Mid(matchLine, kLevelAt, 3))) ? kNoError : ScriptError::kBadLevel;
 }
 
 bool ThresholdHolds(int16_t n, int32_t value) {

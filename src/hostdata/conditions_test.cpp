@@ -4,12 +4,14 @@
 
 #include <string>
 
-#include "fault/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::hostdata {
 namespace {
+
+using E = ScriptError;
 
 // What the tests look at; the defaults are a male level-3 caller with two
 // fights and nothing else.
@@ -43,10 +45,40 @@ DoorSession SessionWith(const Attributes& a) {
   return session;
 }
 
-int16_t RunLine(DoorSession& session, const std::string& line) {
+// The command for a line's word, as the runner's table hands it over (the
+// table itself sits in the script layer above).
+HostCommand CommandOf(std::string_view line) {
+  const struct {
+    std::string_view word;
+    HostCommand command;
+  } words[] = {
+      {"/HASHORSE", HasHorseCommand},
+      {"/HASITEM:", HasItemCommand},
+      {"/MALE", MaleCommand},
+      {"/FEMALE", FemaleCommand},
+      {"/ADULT", AdultCommand},
+      {"/KNIGHT", KnightCommand},
+      {"/THIEF", ThiefCommand},
+      {"/MYSTIC", MysticCommand},
+      {"/MANIAC", ManiacCommand},
+      {"/DEPRESS", DepressCommand},
+      {"/PARANOID", ParanoidCommand},
+      {"/HASCHARM:", HasCharmCommand},
+      {"/HASGEMS:", HasGemsCommand},
+      {"/LEVEL:", LevelCommand},
+      {"/HASFIGHTS:", HasFightsCommand},
+  };
+  for (const auto& w : words) {
+    if (StartsWith(line, w.word)) return w.command;
+  }
+  ADD_FAILURE() << "no command for " << line;
+  return [](DoorSession&) { return ScriptError::kNone; };
+}
+
+ScriptError RunLine(DoorSession& session, const std::string& line) {
   session.runner.currentLine = line;
   session.runner.matchLine = UpperAscii(line);
-  return RunConditionCommand(session);
+  return CommandOf(session.runner.matchLine)(session);
 }
 
 TEST(Conditions, FailedTestSetsItsEndWord) {
@@ -92,7 +124,7 @@ TEST(Conditions, FailedTestSetsItsEndWord) {
   };
   for (const ConditionCase& c : cases) {
     DoorSession session = SessionWith(c.with);
-    EXPECT_EQ(RunLine(session, c.line), 0) << c.line;
+    EXPECT_EQ(RunLine(session, c.line), E::kNone) << c.line;
     EXPECT_EQ(session.runner.skipMarker, c.marker) << c.line;
   }
 }
@@ -100,10 +132,10 @@ TEST(Conditions, FailedTestSetsItsEndWord) {
 TEST(Conditions, ParameterChecksComeBeforeTheTest) {
   const struct {
     const char* line;
-    int16_t code;
+    ScriptError code;
   } cases[] = {
-      {"/LEVEL:0", 5}, {"/LEVEL:13", 5},   {"/LEVEL:-13", 5},
-      {"/LEVEL:X", 5}, {"/HASITEM:19", 4}, {"/HASITEM:-1", 4},
+      {"/LEVEL:0", E::kBadLevel}, {"/LEVEL:13", E::kBadLevel},  {"/LEVEL:-13", E::kBadLevel},
+      {"/LEVEL:X", E::kBadLevel}, {"/HASITEM:19", E::kBadItem}, {"/HASITEM:-1", E::kBadItem},
   };
   for (const auto& c : cases) {
     DoorSession session = SessionWith({});

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "fault/fault.h"
-#include "fault/stepname.h"
 #include "platform/files.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
+#include "session/stepname.h"
 #include "session/text.h"
 
 namespace quarn::hostdata {
@@ -23,7 +23,7 @@ std::string NodeFileName(const std::string& base, int16_t node) {
 }
 
 void ReadHostConfig(DoorSession& session) {
-  session.stepName = fault::kStepHostConfig;
+  session.stepName = kStepHostConfig;
   // This door never writes the file; read-write is only asked for so that the
   // open behaves as the host game's own shared opens do.
   auto file = session.platform.files->OpenRecords(NodeFileName("ZORVANE", session.nodeNumber),
@@ -35,7 +35,7 @@ void ReadHostConfig(DoorSession& session) {
   session.host.hostText = records[1];
   session.host.newsFilePath = records[2];
   session.host.dataDirectory = records[6];
-  session.stepName = fault::kStepHostConfigDone;
+  session.stepName = kStepHostConfigDone;
 }
 
 std::string LookUpPlayerName(DoorSession& session, const std::string& boardName) {

@@ -11,12 +11,6 @@ struct DoorSession;
 
 namespace quarn::hostdata {
 
-struct HostConfig {
-  std::string hostText;       // record 1
-  std::string newsFilePath;   // record 2
-  std::string dataDirectory;  // record 6, used unchanged as a prefix
-};
-
 // base + ".CFG" for node 0, base + "." + node otherwise ("ZORVANE", "MODEM").
 std::string NodeFileName(const std::string& base, int16_t node);
 // Reads records 1-6 of ZORVANE.CFG / ZORVANE.<n> in the current directory.

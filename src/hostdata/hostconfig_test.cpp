@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 
-#include "fault/fault.h"
-#include "fault/stepname.h"
+#include "session/fault.h"
+#include "session/stepname.h"
 #include "platform/linux/linux.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
+#include "session/stepname.h"
 #include "session/text.h"
 #include "support/fakes.h"
 
@@ -67,7 +69,7 @@ TEST_F(NodeDirectory, ReadsRecordsOneToSixOfTheNodesFile) {
   EXPECT_EQ(session.host.hostText, std::string("Host\0\tText\r", 11));
   EXPECT_EQ(session.host.newsFilePath, "C:\\GAME\\NEWS.TXT");
   EXPECT_EQ(session.host.dataDirectory, "C:\\GAME\\");
-  EXPECT_EQ(session.stepName, fault::kStepHostConfigDone);
+  EXPECT_EQ(session.stepName, kStepHostConfigDone);
 }
 
 TEST_F(NodeDirectory, NodeZeroFileFoundWhateverItsCase) {
@@ -97,7 +99,7 @@ TEST_F(NodeDirectory, FaultWhileOpeningLeavesTheStepName) {
   fs::create_directory(dir / "ZORVANE.5");  // cannot be opened as a file
   session.nodeNumber = 5;
   EXPECT_THROW(ReadHostConfig(session), Fault);
-  EXPECT_EQ(session.stepName, fault::kStepHostConfig);
+  EXPECT_EQ(session.stepName, kStepHostConfig);
 }
 
 class NameList : public ::testing::Test {

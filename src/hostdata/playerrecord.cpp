@@ -139,7 +139,7 @@ bool LoadPlayerRecord(DoorSession& session) {
 void MarkInProgram(DoorSession& session) {
   session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
   session.player.markerField[kInProgramAt] = '+';
-  session.player.recordLoaded = 1;
+  session.player.recordLoaded = true;
   SavePlayerRecord(session);
 }
 
@@ -193,7 +193,7 @@ std::string BuildRecord(const PlayerRecord& player) {
 }
 
 void SavePlayerRecord(DoorSession& session) {
-  if (session.player.recordLoaded == 0) return;
+  if (!session.player.recordLoaded) return;
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWrite);
   const auto n = ScanForName(*file, session.player.playerName, nullptr);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostdata/state.h"
+
 namespace quarn {
 struct DoorSession;
 }
@@ -45,43 +47,6 @@ inline constexpr int kInProgramAt = 12;  // character 13: "+" while the caller i
 inline constexpr int kTripsUsedAt = 99;  // characters 100-101
 inline constexpr int kLastTripDayAt = 101;  // characters 102-103
 
-// A number and its text twin: the column text, kept as read until the number
-// is set, then the number's decimal text.
-template <typename T>
-struct NumberField {
-  std::string text;
-  T value = 0;
-  void Set(T v);  // value and twin
-};
-
-extern template struct NumberField<int16_t>;
-extern template struct NumberField<int32_t>;
-
-struct PlayerRecord {
-  std::string playerName;  // as NAMELIST.DAT spells it, at most 15
-  NumberField<int32_t> moneyOnHand;
-  NumberField<int32_t> moneyInBank;
-  std::string sexLetter;   // first character, upper-cased
-  std::string hostData33;
-  std::string markerField;  // 20 characters as read
-  std::string nameLetterI, nameLetterJ;
-  NumberField<int16_t> hitPoints;
-  NumberField<int32_t> experience;
-  std::string levelText;
-  int16_t level = 0;       // always written from the number
-  std::string hostData77;
-  NumberField<int16_t> fights;
-  std::string hostData89;
-  std::string hostData90;
-  std::string recordTextD;
-  std::string hostData103;
-  std::string extensionArea;  // 128 characters as read
-  int16_t nameIndexI = 1, nameIndexJ = 1;
-  int16_t tripsUsedToday = 0;
-  int16_t lastTripDay = 0;
-  int16_t recordLoaded = 0;
-};
-
 // The decimal text of a number for a column of the given width: a value the
 // column cannot hold is limited to the largest (or smallest) it can, never cut.
 std::string ColumnNumberText(int64_t value, int width);
@@ -103,12 +68,12 @@ int32_t ColumnInt32(std::string_view text);
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
 // Takes the matching record into session.player; false when none matches.
 bool LoadPlayerRecord(DoorSession& session);
-// Marker "+", RecordLoaded 1, save.
+// Marker "+", RecordLoaded set, save.
 void MarkInProgram(DoorSession& session);
 // The numbers from their texts, the name indexes and TripsUsedToday.
 void DerivePlayerNumbers(DoorSession& session);
 // Writes session.player over the caller's record (found again by name) with
-// one positioned write; nothing when RecordLoaded is 0 or no record matches.
+// one positioned write; nothing when RecordLoaded is not set or no record matches.
 void SavePlayerRecord(DoorSession& session);
 // Marker blank.
 void ClearInProgram(DoorSession& session);

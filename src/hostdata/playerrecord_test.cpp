@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 #include "support/fakes.h"
 
@@ -164,7 +165,7 @@ TEST_F(PlayerFile, NumbersAndIndexesDerivedFromTheTexts) {
   EXPECT_EQ(p.tripsUsedToday, 7);
   EXPECT_EQ(p.lastTripDay, 14);
   EXPECT_EQ(p.recordTextD, "Warlord");
-  EXPECT_EQ(p.recordLoaded, 1);
+  EXPECT_TRUE(p.recordLoaded);
 }
 
 TEST_F(PlayerFile, NameIsMatchedUpperCasedAtLoadAndSave) {

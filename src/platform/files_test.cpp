@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "platform/linux/linux.h"
 #include "support/fakes.h"
 

@@ -1,13 +1,21 @@
-// The runner's command table: one row per command family entry, tested in order
-// against MatchLine. A row matches when MatchLine begins with one of its words
-// and its further condition (minimum length, dialect) holds; the first matching
-// row whose family is built handles the line.
+// The runner's command table: one row per command word or word group, tested in
+// order against MatchLine. A row matches when MatchLine begins with one of its
+// words and its further condition (minimum length, dialect) holds; the word
+// that begins the line names the handler. The table is plain data, reachable
+// without a visit, so that tools can read what the runner will do with a line.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "session/scripterrors.h"
+
+#include "script/state.h"
 
 namespace quarn {
 struct DoorSession;
@@ -19,29 +27,63 @@ namespace quarn::script {
 using CommandHandler = void (*)(DoorSession& session);
 
 // Which ScriptDialect a row is limited to; kAnyDialect for both.
-inline constexpr int16_t kAnyDialect = 0;
+inline constexpr std::optional<Dialect> kAnyDialect = std::nullopt;
 
 inline constexpr size_t kMaxRowWords = 6;
 
+// How the skip marker a word sets (when its test fails, or for its jump or its
+// pick) follows from the line.
+enum class MarkerKind : uint8_t {
+  kNone,
+  kEndWord,      // the text itself
+  kNumberedEnd,  // the text and the digit at `at`
+  kSections,     // "/" k and the text, for a k of 1 .. the number at `at` (`count` characters)
+  kLabel,        // MatchLine from `at`, cut to kLabelLength characters
+};
+
+struct MarkerShape {
+  MarkerKind kind = MarkerKind::kNone;
+  std::string_view text;
+  uint8_t at = 0;  // 1-based position in MatchLine
+  uint8_t count = 0;
+};
+
+struct CommandWord {
+  std::string_view word;  // empty: an unused slot
+  CommandHandler handler = nullptr;
+  MarkerShape marker = {};
+  // A command that must have run before this one in the script, and the
+  // script error raised when none has.
+  std::string_view after = {};
+  ScriptError without = ScriptError::kNone;
+};
+
 struct CommandRow {
-  std::array<std::string_view, kMaxRowWords> words;  // unused slots are empty
-  int minLength = 0;                                 // MatchLine at least this long (0: no limit)
-  int16_t dialect = kAnyDialect;
-  int ignoreBelow = 0;               // lines shorter than this are taken and ignored
-  CommandHandler handler = nullptr;  // nullptr: family not built; row never matches
+  std::array<CommandWord, kMaxRowWords> words;
+  int minLength = 0;  // MatchLine at least this long (0: no limit)
+  std::optional<Dialect> dialect = kAnyDialect;
+  int ignoreBelow = 0;                // lines shorter than this are taken and ignored
+  NumberCheck numberCheck = nullptr;  // what the line's own numbers raise; nullptr: nothing
 };
 
 // The rows in the order they are tested.
 std::span<const CommandRow> CommandTable();
 
+// The row's word that begins the line, or nullptr.
+const CommandWord* WordOf(const CommandRow& row, std::string_view matchLine);
+
+// The markers the word can set for the line: one for end words and labels
+// (empty for an empty label), one per section for sections, none otherwise.
+std::vector<std::string> MarkersOf(const CommandWord& word, std::string_view matchLine);
+
 // True when the line begins with one of the row's words and the row's further
-// condition holds in the dialect (whether or not its family is built).
-bool RowMatches(const CommandRow& row, std::string_view matchLine, int16_t dialect);
+// condition holds in the dialect.
+bool RowMatches(const CommandRow& row, std::string_view matchLine, Dialect dialect);
 
-// The first row that takes MatchLine in the current dialect, or nullptr.
-const CommandRow* FindCommand(const DoorSession& session);
+// The first row that takes the line in the dialect, or nullptr.
+const CommandRow* FindCommand(std::string_view matchLine, Dialect dialect);
 
-// Runs MatchLine through the table; false when no row took it.
+// Runs MatchLine through the table in ScriptDialect; false when no row took it.
 bool RunCommand(DoorSession& session);
 
 }  // namespace quarn::script

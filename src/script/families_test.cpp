@@ -1,7 +1,7 @@
 // Whole scripts through the runner's command table: what the caller receives
 // when the command families work together with the runner's skip marker,
 // jumps and macros.
-#include "script/families.h"
+#include "script/commandtable.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ std::string ScriptText(const std::vector<std::string>& lines, const char* header
 
 // Runs TEST.IGM as an IGM's script; true when the session ended.
 bool RunScriptLines(Rig& rig, const std::vector<std::string>& lines, bool lord = false) {
-  rig.session.runner.elevatorMode = 0;
-  rig.session.runner.scriptDialect = lord ? kLordDialect : kHostDialect;
+  rig.session.runner.elevatorMode = false;
+  rig.session.runner.scriptDialect = lord ? Dialect::kLord : Dialect::kHost;
   rig.Put("TEST.IGM", ScriptText(lines, lord ? kLordHeader : support::kTestHeader));
   return rig.RunScript();
 }
@@ -200,7 +200,7 @@ TEST(FamilyScripts, LoadedScriptHasNoLabelYet) {
   rig.keyboard.Type("\r");
   rig.Put("OTHER.IGM", Script({"/CHOICE:2"}));
   ASSERT_TRUE(RunScriptLines(rig, {"/LABEL", "/LOAD:OTHER.IGM"}));
-  EXPECT_TRUE(Reported(rig, 19));
+  EXPECT_TRUE(Reported(rig, ScriptError::kChoiceBeforeLabel));
   EXPECT_NE(rig.serial.sent.find("Script file: OTHER.IGM -- Approximate Line #2"),
             std::string::npos);
 }
@@ -210,7 +210,7 @@ TEST(FamilyScripts, SecondAwardRefusedInALoadedScript) {
   rig.keyboard.Type("\r");
   rig.Put("OTHER.IGM", Script({"loaded", "/EXPER:1", "never"}));
   ASSERT_TRUE(RunScriptLines(rig, {"/MONEY:1", "/LOAD:OTHER.IGM"}));
-  EXPECT_TRUE(Reported(rig, 1));
+  EXPECT_TRUE(Reported(rig, ScriptError::kSecondAward));
   EXPECT_NE(rig.serial.sent.find("Offending Statement: /EXPER:1"), std::string::npos);
   EXPECT_EQ(rig.serial.sent.find("never"), std::string::npos);
 }
@@ -218,9 +218,11 @@ TEST(FamilyScripts, SecondAwardRefusedInALoadedScript) {
 TEST(FamilyScripts, HostDataErrorsAreReported) {
   const struct {
     const char* line;
-    int16_t code;
-  } cases[] = {{"/LEVEL:0", 5},  {"/LEVEL:13", 5}, {"/GIVEITEM:19", 4},
-               {"/MONEY:12", 2}, {"/FIGHTS:4", 3}, {"/HASITEM:-1", 4}};
+    ScriptError code;
+  } cases[] = {
+      {"/LEVEL:0", ScriptError::kBadLevel},       {"/LEVEL:13", ScriptError::kBadLevel},
+      {"/GIVEITEM:19", ScriptError::kBadItem},    {"/MONEY:12", ScriptError::kBadAwardSize},
+      {"/FIGHTS:4", ScriptError::kBadFightsSize}, {"/HASITEM:-1", ScriptError::kBadItem}};
   for (const auto& c : cases) {
     Rig rig;
     rig.keyboard.Type("\r");

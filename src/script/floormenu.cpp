@@ -8,18 +8,17 @@
 #include "door/input.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
-#include "fault/stepname.h"
 #include "hostdata/playerrecord.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
+#include "session/stepname.h"
 #include "session/text.h"
 
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kBadControlFile = 14;
 constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
 constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
 constexpr size_t kControlHeaderLength = 18;
@@ -66,7 +65,7 @@ void ShowInformationScreens(DoorSession& session) {
   for (std::string_view screen : kInfoScreens) {
     door::ClearScreen(session);
     door::ShowScreenFile(session, std::string(screen));
-    door::PlaceCursor(session, kInfoPromptColumn, kInfoPromptRow);
+    door::PlaceCursor(session, kInfoPromptRow, kInfoPromptColumn);
     door::ReadCallerLine(session, 1);
   }
 }
@@ -81,29 +80,27 @@ void ShowInformationScreens(DoorSession& session) {
 // agree with the dialect the file name gave.
 void ReadControlFile(DoorSession& session, const std::string& name) {
   auto reader = session.platform.files->OpenText(session.homeDirectory + name);
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string header = UpperAscii(reader->ReadLine());
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   reader->ReadLine();
-  if (reader->AtEnd()) ReportScriptError(session, kBadControlFile);
+  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   session.runner.currentScript = reader->ReadLine();
-  const bool lord = session.runner.scriptDialect == kLordDialect;
-  if (Mid(header, 1, kControlHeaderLength) != (lord ? kLordControlHeader : kHostControlHeader)) {
-    ReportScriptError(session, kBadControlFile);
-  }
+  const ScriptError error = ControlHeaderError(header, session.runner.scriptDialect);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
 void ChooseFloor(DoorSession& session, int n) {
   RunnerState& runner = session.runner;
-  runner.elevatorMode = 0;
+  runner.elevatorMode = false;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
-  runner.scriptDialect = name.find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
+  runner.scriptDialect = ControlFileDialect(name);
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);
-  session.stepName = fault::kStepInitFile;
+  session.stepName = kStepInitFile;
   InitFile(session, runner.currentScript);
-  session.stepName = fault::kStepInitFileDone;
+  session.stepName = kStepInitFileDone;
   door::ColourOut(session, "`3`h`(`");
   // The trip counts only once the IGM's first script has opened.
   ++session.player.tripsUsedToday;
@@ -148,14 +145,26 @@ void FloorMenu(DoorSession& session) {
 
 std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
-  if (n < 1 || static_cast<size_t>(n) > list.size()) ReportScriptError(session, kBadControlFile);
+  if (n < 1 || static_cast<size_t>(n) > list.size())
+    ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
   const bool hasDot = entry.find('.') != std::string::npos;
   for (std::string_view extension : {".ZOR", ".LOR"}) {
     std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptError(session, kBadControlFile);
+  ReportScriptError(session, ScriptError::kBadControlFile);
+}
+
+Dialect ControlFileDialect(std::string_view name) {
+  return UpperAscii(name).find(".LOR") != std::string::npos ? Dialect::kLord : Dialect::kHost;
+}
+
+ScriptError ControlHeaderError(std::string_view header, Dialect dialect) {
+  const std::string_view expected =
+      dialect == Dialect::kLord ? kLordControlHeader : kHostControlHeader;
+  if (Mid(UpperAscii(header), 1, kControlHeaderLength) == expected) return ScriptError::kNone;
+  return ScriptError::kBadControlFile;
 }
 
 void ReportControlFileError(DoorSession& session) {

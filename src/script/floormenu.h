@@ -3,7 +3,12 @@
 // runner then runs. Also the information screens and the trips-per-day limit.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "script/state.h"
+#include "session/scripterrors.h"
 
 namespace quarn {
 struct DoorSession;
@@ -13,7 +18,7 @@ namespace quarn::script {
 
 // Prompts until an option leaves the menu. Returns to the runner's loop after
 // "?", "I" (the open script repositioned at LoopLine) or a chosen floor (the
-// IGM's first script open, ElevatorMode 0, the trip counted and saved); ends the
+// IGM's first script open, ElevatorMode off, the trip counted and saved); ends the
 // session on "X" and on every failure. A missing information screen is a Fault.
 void FloorMenu(DoorSession& session);
 
@@ -21,6 +26,14 @@ void FloorMenu(DoorSession& session);
 // ".LOR", each only when the entry has no dot, upper-cased; script error 14
 // when neither can be opened.
 std::string FindControlFile(DoorSession& session, int n);
+
+// The dialect a control file's name gives: LORD when it holds ".LOR" (case
+// ignored), else the host game's.
+Dialect ControlFileDialect(std::string_view name);
+// kBadControlFile unless the control file's first line agrees with the dialect:
+// its first 18 characters, upper-cased, are "ZORVANE IGM SCRIPT" (host) or
+// exactly "LORD IGM SCRIPT" (LORD); kNone otherwise.
+ScriptError ControlHeaderError(std::string_view header, Dialect dialect);
 
 // The invalid-control-file report (script error 14): screen cleared, the help
 // lines with their two literal samples, Enter, session end.

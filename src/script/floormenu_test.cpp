@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "fault/fault.h"
 #include "hostdata/playerrecord.h"
 #include "support/rig.h"
 
@@ -44,7 +43,7 @@ void Install(Rig& rig, int16_t tripsPerDay, int16_t tripsUsed) {
   player.extensionArea = std::string(128, ' ');
   player.tripsUsedToday = tripsUsed;
   hostdata::StoreTripsUsed(rig.session);
-  player.recordLoaded = 1;
+  player.recordLoaded = true;
   rig.files.Put(std::string(support::kData) + "PLAYERS.DAT", hostdata::BuildRecord(player));
 }
 
@@ -171,7 +170,7 @@ TEST(FloorMenu, TripSavedOnceTheFirstScriptOpened) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "7 ");  // at the floor prompt
   EXPECT_EQ(seen.back(), "8 ");   // at the first script's /PAUSE, before the session end
-  EXPECT_EQ(rig.session.runner.elevatorMode, 0);
+  EXPECT_FALSE(rig.session.runner.elevatorMode);
   EXPECT_EQ(rig.session.stepName, "Finished Init of In$");
 }
 

@@ -13,8 +13,6 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kReturnWithoutGosub = 17;
-constexpr int16_t kLoopWithoutLabel = 18;
 constexpr std::string_view kAbortWithPrompt = "/ABORT:";
 constexpr std::string_view kAbortPrompt = "`#Please press `$<enter> `#To end: ";
 
@@ -36,14 +34,14 @@ void GosubCommand(DoorSession& session) {
 }
 
 void ReturnCommand(DoorSession& session) {
-  if (session.runner.returnLine < 0) ReportScriptError(session, kReturnWithoutGosub);
+  if (session.runner.returnLine < 0) ReportScriptError(session, ScriptError::kReturnWithoutGosub);
   GoToLine(session, session.runner.returnLine);
 }
 
 void LabelCommand(DoorSession& session) { session.runner.loopLine = session.runner.lineCounter; }
 
 void LoopCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, kLoopWithoutLabel);
+  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kLoopWithoutLabel);
   GoToLine(session, session.runner.loopLine);
 }
 

@@ -25,7 +25,7 @@ class FlowScript : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowScript, Screen) {
   const FlowCase& c = GetParam();
   support::Rig rig;
-  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.elevatorMode = false;
   std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.script) text += line + "\r\n";
   rig.Put("TEST.IGM", text);

@@ -13,14 +13,16 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kScriptMissing = 8;
-constexpr int16_t kNothingLoaded = 9;
+constexpr size_t kLoadNameAt = 7;
+
+}  // namespace
 
 void LoadCommand(DoorSession& session) {
   RunnerState& runner = session.runner;
   // Upper case, as the match line has it; names are matched without regard to case.
-  const std::string name(Mid(runner.matchLine, 7, kLoadNameLength));
-  if (!StaysInHome(name)) ReportScriptError(session, kScriptMissing);
+  const ScriptError error = LoadCheck(runner.matchLine);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
+  const std::string name = LoadedScriptName(runner.matchLine);
   runner.savedLine = runner.lineCounter;
   InitFile(session, name);
   runner.callerScript = runner.currentScript;
@@ -33,7 +35,7 @@ void LoadCommand(DoorSession& session) {
 
 void UnloadCommand(DoorSession& session) {
   RunnerState& runner = session.runner;
-  if (runner.callerScript.empty()) ReportScriptError(session, kNothingLoaded);
+  if (runner.callerScript.empty()) ReportScriptError(session, ScriptError::kNothingLoaded);
   InitFile(session, runner.callerScript);
   runner.currentScript = std::move(runner.callerScript);
   runner.callerScript.clear();
@@ -43,26 +45,27 @@ void UnloadCommand(DoorSession& session) {
 }
 
 void NeedsCommand(DoorSession& session) {
-  const int16_t needed = LeadingInt16(Mid(session.runner.matchLine, 8, 10));
-  if (needed <= session.engineLevel) session.runner.skipMarker = "/ENDNEED";
+  if (NeededEngineLevel(session.runner.matchLine) <= session.engineLevel)
+    session.runner.skipMarker = kEndNeed;
 }
 
-constexpr FamilyRow kLoadingCommands[] = {
-    {"/LOAD:", LoadCommand},
-    {"/UNLOAD", UnloadCommand},
-    {"/NEEDS:", NeedsCommand},
-};
+int16_t NeededEngineLevel(std::string_view matchLine) {
+  return LeadingInt16(Mid(matchLine, 8, 10));
+}
 
-}  // namespace
+ScriptError LoadCheck(std::string_view matchLine) {
+  return StaysInHome(LoadedScriptName(matchLine)) ? ScriptError::kNone
+                                                  : ScriptError::kScriptMissing;
+}
+
+std::string LoadedScriptName(std::string_view matchLine) {
+  return std::string(Mid(matchLine, kLoadNameAt, kLoadNameLength));
+}
 
 bool StaysInHome(std::string_view name) {
   const platform::DosPath path = platform::ParseDosPath(name);
   return !path.absolute &&
          std::find(path.parts.begin(), path.parts.end(), "..") == path.parts.end();
 }
-
-std::span<const FamilyRow> LoadingCommands() { return kLoadingCommands; }
-
-void LoadingCommand(DoorSession& session) { RunFamily(session, kLoadingCommands); }
 
 }  // namespace quarn::script

@@ -4,10 +4,10 @@
 // shows its lines only when a script asks for a newer engine than this one.
 #pragma once
 
-#include <span>
+#include <string>
 #include <string_view>
 
-#include "script/families.h"
+#include "session/scripterrors.h"
 
 namespace quarn {
 struct DoorSession;
@@ -23,12 +23,23 @@ inline constexpr size_t kLoadNameLength = 12;
 // macro, so any other name is a script that cannot be opened.
 bool StaysInHome(std::string_view name);
 
-// /LOAD:, /UNLOAD, /NEEDS:, one row each.
-std::span<const FamilyRow> LoadingCommands();
-// Runs the line through LoadingCommands(). Script errors: 8 for a /LOAD: name
-// that leaves the home directory, InitFile's own (8, 6, 27) for a script that
-// is missing or wrongly headed, 9 for /UNLOAD with nothing loaded. A /NEEDS:
-// number outside 16 bits is a Fault.
-void LoadingCommand(DoorSession& session);
+// The end word of a /NEEDS: block.
+inline constexpr std::string_view kEndNeed = "/ENDNEED";
+
+// One command per word. /LOAD: raises its number check, then InitFile's own
+// errors (kScriptMissing, kBadHostScript, kBadLordScript) for a script that is
+// missing or wrongly headed; /UNLOAD with nothing loaded raises kNothingLoaded.
+// A /NEEDS: number outside 16 bits is a Fault.
+void LoadCommand(DoorSession& session);
+void UnloadCommand(DoorSession& session);
+void NeedsCommand(DoorSession& session);
+
+// The engine level a /NEEDS: line asks for: 10 characters from position 8
+// (Fault outside 16 bits).
+int16_t NeededEngineLevel(std::string_view matchLine);
+// The script name of a /LOAD: line: 12 characters from position 7.
+std::string LoadedScriptName(std::string_view matchLine);
+// The check of /LOAD:: kScriptMissing for a name that leaves the home directory.
+ScriptError LoadCheck(std::string_view matchLine);
 
 }  // namespace quarn::script

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "script/runner.h"
 #include "support/familykit.h"
 
@@ -38,7 +38,7 @@ TEST(Load, CallFrameAndReturn) {
   LoadRig rig;
   RunnerState& runner = rig.session.runner;
   ASSERT_EQ(runner.lineCounter, 11);
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/load:other.igm"));
+  ASSERT_FALSE(Hand(rig, "/load:other.igm"));
   EXPECT_EQ(runner.currentScript, "OTHER.IGM");
   EXPECT_EQ(runner.callerScript, "TEST.IGM");
   EXPECT_EQ(runner.lineCounter, 2);
@@ -49,7 +49,7 @@ TEST(Load, CallFrameAndReturn) {
   runner.returnLine = 3;  // the loaded script's own positions
   runner.loopLine = 3;
   runner.skipMarker = "/KEEP";
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/UNLOAD"));
+  ASSERT_FALSE(Hand(rig, "/UNLOAD"));
   EXPECT_EQ(runner.currentScript, "TEST.IGM");
   EXPECT_EQ(runner.callerScript, "");
   EXPECT_EQ(runner.lineCounter, 11);
@@ -59,19 +59,19 @@ TEST(Load, CallFrameAndReturn) {
   EXPECT_EQ(runner.skipMarker, "/KEEP");  // shared by both scripts
 
   rig.keyboard.Type("\r");
-  EXPECT_TRUE(Hand(rig, LoadingCommand, "/UNLOAD"));  // nothing loaded any more
-  EXPECT_TRUE(Reported(rig, 9));
+  EXPECT_TRUE(Hand(rig, "/UNLOAD"));  // nothing loaded any more
+  EXPECT_TRUE(Reported(rig, ScriptError::kNothingLoaded));
 }
 
 TEST(Load, SecondLoadOverwritesTheFrame) {
   LoadRig rig;
   RunnerState& runner = rig.session.runner;
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/LOAD:OTHER.IGM"));
+  ASSERT_FALSE(Hand(rig, "/LOAD:OTHER.IGM"));
   rig.NextLine();
   runner.lineCounter = 3;
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/LOAD:THIRD.IGM"));
+  ASSERT_FALSE(Hand(rig, "/LOAD:THIRD.IGM"));
   EXPECT_EQ(runner.callerScript, "OTHER.IGM");
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/UNLOAD"));
+  ASSERT_FALSE(Hand(rig, "/UNLOAD"));
   EXPECT_EQ(runner.currentScript, "OTHER.IGM");
   EXPECT_EQ(rig.NextLine(), "other line 3");
 }
@@ -79,7 +79,7 @@ TEST(Load, SecondLoadOverwritesTheFrame) {
 TEST(Load, NameCutToTwelveCharacters) {
   LoadRig rig;
   rig.Put("AVERYLONGNAM", Script({"long name line 2"}));
-  ASSERT_FALSE(Hand(rig, LoadingCommand, "/LOAD:averylongname.igm"));
+  ASSERT_FALSE(Hand(rig, "/LOAD:averylongname.igm"));
   EXPECT_EQ(rig.session.runner.currentScript, "AVERYLONGNAM");
   EXPECT_EQ(rig.NextLine(), "long name line 2");
 }
@@ -99,8 +99,8 @@ TEST(Load, NamesLeavingTheHomeDirectoryAreNotOpened) {
     LoadRig rig;
     if (c.planted != nullptr) rig.Put(c.planted, Script({"outside"}));
     rig.keyboard.Type("\r");
-    EXPECT_TRUE(Hand(rig, LoadingCommand, c.line)) << c.line;
-    EXPECT_TRUE(Reported(rig, 8)) << c.line;
+    EXPECT_TRUE(Hand(rig, c.line)) << c.line;
+    EXPECT_TRUE(Reported(rig, ScriptError::kScriptMissing)) << c.line;
     // The report names the script that gave the /LOAD: and its line.
     EXPECT_NE(rig.serial.sent.find("Script file: TEST.IGM -- Approximate Line #10"),
               std::string::npos)
@@ -113,8 +113,8 @@ TEST(Load, WronglyHeadedScriptIsReported) {
   LoadRig rig;
   rig.Put("BAD.IGM", "NOT A SCRIPT\r\nline\r\n");
   rig.keyboard.Type("\r");
-  EXPECT_TRUE(Hand(rig, LoadingCommand, "/LOAD:BAD.IGM"));
-  EXPECT_TRUE(Reported(rig, 6));
+  EXPECT_TRUE(Hand(rig, "/LOAD:BAD.IGM"));
+  EXPECT_TRUE(Reported(rig, ScriptError::kBadHostScript));
 }
 
 TEST(StaysInHome, Names) {
@@ -138,7 +138,7 @@ TEST(Needs, SkipsUnlessANewerEngineIsAskedFor) {
                {"/NEEDS:00000000017", "/ENDNEED"}};  // positions 8 to 17 only
   for (const auto& c : cases) {
     Rig rig;
-    ASSERT_FALSE(Hand(rig, LoadingCommand, c.line)) << c.line;
+    ASSERT_FALSE(Hand(rig, c.line)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
   }
 }
@@ -146,7 +146,7 @@ TEST(Needs, SkipsUnlessANewerEngineIsAskedFor) {
 TEST(Needs, NumberOutsideSixteenBitsIsAFault) {
   for (const char* line : {"/NEEDS:32768", "/NEEDS:-32769", "/NEEDS:1E9"}) {
     Rig rig;
-    EXPECT_THROW(Hand(rig, LoadingCommand, line), Fault) << line;
+    EXPECT_THROW(Hand(rig, line), Fault) << line;
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kLordVersionText = "1.XX";
 
-bool IsLord(const DoorSession& session) { return session.runner.scriptDialect == kLordDialect; }
+bool IsLord(const DoorSession& session) { return session.runner.scriptDialect == Dialect::kLord; }
 
 // A host-table name at a 1-based index; "" when the index lies outside it.
 std::string TableName(const DoorSession& session, int table, int index) {

@@ -38,31 +38,31 @@ void FillSession(DoorSession& session) {
 
 struct MacroCase {
   const char* line;
-  int16_t dialect;
+  Dialect dialect;
   const char* expanded;
 };
 
 TEST(ExpandPipeMacros, Table) {
   const MacroCase cases[] = {
-      {"Hi |a and |A!", kHostDialect, "Hi Ann and Ann!"},
-      {"|B", kHostDialect, "Host One"},
-      {"|B", kLordDialect, "0"},
-      {"|C|E|F|G|H|K", kHostDialect, "1501234-570039"},
-      {"|D", kHostDialect, "TextD"},
-      {"|D", kLordDialect, "7"},
-      {"|I|J", kHostDialect, "KnightTwelve"},
-      {"|L|Q|R|S", kHostDialect, "021 5 trips2"},
-      {"|M", kHostDialect, "1.1b"},
-      {"|m", kLordDialect, "1.XX"},
-      {"|N|O|P|T|U|V", kHostDialect, "s1s2s3s4s5s6"},
-      {"|X", kHostDialect, ""},
-      {"|x", kLordDialect, "4"},
-      {"|1 |2 |3 |4 |5", kHostDialect, "square silver table Anna perfect"},
-      {"|!|@|#|$|%|^|&|*|(", kHostDialect, "-72030405060708090"},
-      {"a||b", kHostDialect, "ab"},
-      {"[|w|W|0|6|7|8|9|)| ]", kHostDialect, "[]"},
-      {"ends|", kHostDialect, "ends"},
-      {"no macros at all", kHostDialect, "no macros at all"},
+      {"Hi |a and |A!", Dialect::kHost, "Hi Ann and Ann!"},
+      {"|B", Dialect::kHost, "Host One"},
+      {"|B", Dialect::kLord, "0"},
+      {"|C|E|F|G|H|K", Dialect::kHost, "1501234-570039"},
+      {"|D", Dialect::kHost, "TextD"},
+      {"|D", Dialect::kLord, "7"},
+      {"|I|J", Dialect::kHost, "KnightTwelve"},
+      {"|L|Q|R|S", Dialect::kHost, "021 5 trips2"},
+      {"|M", Dialect::kHost, "1.1b"},
+      {"|m", Dialect::kLord, "1.XX"},
+      {"|N|O|P|T|U|V", Dialect::kHost, "s1s2s3s4s5s6"},
+      {"|X", Dialect::kHost, ""},
+      {"|x", Dialect::kLord, "4"},
+      {"|1 |2 |3 |4 |5", Dialect::kHost, "square silver table Anna perfect"},
+      {"|!|@|#|$|%|^|&|*|(", Dialect::kHost, "-72030405060708090"},
+      {"a||b", Dialect::kHost, "ab"},
+      {"[|w|W|0|6|7|8|9|)| ]", Dialect::kHost, "[]"},
+      {"ends|", Dialect::kHost, "ends"},
+      {"no macros at all", Dialect::kHost, "no macros at all"},
   };
   for (const MacroCase& c : cases) {
     Rig rig;

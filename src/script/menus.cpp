@@ -6,6 +6,7 @@
 
 #include "door/colourout.h"
 #include "door/input.h"
+#include "door/seriallink.h"
 #include "door/statusline.h"
 #include "script/numeric.h"
 #include "script/runner.h"
@@ -17,13 +18,11 @@
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kChoiceBeforeLabel = 19;
-constexpr int16_t kInputBeforeLabel = 20;
-constexpr int16_t kBadWait = 28;
 constexpr int16_t kShowAgain = -1;
 constexpr int16_t kAnswerLength = 25;
 constexpr size_t kLongestPrompt = 25;
 constexpr int16_t kLongestWait = 20;
+constexpr size_t kWaitAt = 7;
 constexpr double kSecondsPerDay = 86400;
 constexpr std::string_view kFrameOpen = "`7(`!";
 constexpr std::string_view kFrameClose = "`7)`$: ";
@@ -38,8 +37,10 @@ int16_t NumberAt(const DoorSession& session, size_t position, size_t count) {
   return LeadingInt16(Mid(session.runner.matchLine, position, count));
 }
 
+}  // namespace
+
 void ChoiceCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, kChoiceBeforeLabel);
+  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kChoiceBeforeLabel);
   const int16_t n = std::clamp<int16_t>(NumberAt(session, 9, 1), 1, 9);
   const int16_t choice = AskMenuChoice(session, n);
   if (choice == kShowAgain) {
@@ -47,11 +48,11 @@ void ChoiceCommand(DoorSession& session) {
     GoToLine(session, session.runner.loopLine);
     return;
   }
-  session.runner.skipMarker = "/" + NumberText(choice) + "CHOICE";
+  session.runner.skipMarker = "/" + NumberText(choice) + std::string(kChoiceSection);
 }
 
 void InputCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, kInputBeforeLabel);
+  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kInputBeforeLabel);
   const std::string prompt(Mid(session.runner.currentLine, 8, kLongestPrompt));
   std::string answer = AskText(session, prompt);
   if (StartsWith(answer, "?")) {
@@ -63,23 +64,18 @@ void InputCommand(DoorSession& session) {
 
 void RandomCommand(DoorSession& session) {
   const int32_t section = RandomNumber(session, NumberAt(session, 9, 4));
-  session.runner.skipMarker = "/" + NumberText(section) + "RANDOM";
+  session.runner.skipMarker = "/" + NumberText(section) + std::string(kRandomSection);
 }
 
 void WaitCommand(DoorSession& session) {
-  const int16_t seconds = NumberAt(session, 7, 2);
-  if (seconds < 1 || seconds > kLongestWait) ReportScriptError(session, kBadWait);
-  WaitSeconds(session, seconds);
+  const ScriptError error = WaitCheck(session.runner.matchLine);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
+  WaitSeconds(session, NumberAt(session, kWaitAt, 2));
 }
 
-constexpr FamilyRow kMenuCommands[] = {
-    {"/RANDOM:", RandomCommand},
-    {"/CHOICE:", ChoiceCommand},
-    {"/INPUT:", InputCommand},
-    {"/WAIT:", WaitCommand},
-};
-
-}  // namespace
+ScriptError WaitCheck(std::string_view matchLine) {
+  return CheckNumberAt(matchLine, kWaitAt, 2, 1, kLongestWait, ScriptError::kBadWait);
+}
 
 int16_t AskMenuChoice(DoorSession& session, int16_t n) {
   std::string keys;
@@ -118,15 +114,11 @@ void WaitSeconds(DoorSession& session, double seconds) {
   for (;;) {
     const double now = clock.TimeOfDay();
     const double waited = std::fabs(now - start);
-    if (waited >= seconds || session.platform.serial->CarrierLost()) break;
+    if (waited >= seconds || door::SerialCarrierLost(session)) break;
     // The time of day starts again at midnight, which ends the wait: wake there.
     clock.Sleep(std::min(seconds - waited, kSecondsPerDay - now));
   }
   door::ReleaseClock(session);
 }
-
-std::span<const FamilyRow> MenuCommands() { return kMenuCommands; }
-
-void MenuCommand(DoorSession& session) { RunFamily(session, kMenuCommands); }
 
 }  // namespace quarn::script

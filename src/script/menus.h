@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "script/families.h"
+#include "session/scripterrors.h"
 
 namespace quarn {
 struct DoorSession;
@@ -28,10 +27,19 @@ std::string AskText(DoorSession& session, std::string_view prompt);
 // clock tick held; ends early at midnight and when a hang-up arrived. Never spins.
 void WaitSeconds(DoorSession& session, double seconds);
 
-// /RANDOM:, /CHOICE:, /INPUT:, /WAIT:, one row each.
-std::span<const FamilyRow> MenuCommands();
-// Runs the line through MenuCommands(). Script errors 19 (/CHOICE: before any
-// /LABEL), 20 (/INPUT: before any /LABEL), 28 (/WAIT: seconds not 1..20).
-void MenuCommand(DoorSession& session);
+// The words after the section number: a pick of n jumps to "/" n "CHOICE",
+// a draw of n to "/" n "RANDOM".
+inline constexpr std::string_view kChoiceSection = "CHOICE";
+inline constexpr std::string_view kRandomSection = "RANDOM";
+
+// One command per word. /CHOICE: and /INPUT: before any /LABEL raise
+// kChoiceBeforeLabel and kInputBeforeLabel; /WAIT: raises its number check.
+void RandomCommand(DoorSession& session);
+void ChoiceCommand(DoorSession& session);
+void InputCommand(DoorSession& session);
+void WaitCommand(DoorSession& session);
+
+// The number check of /WAIT:: the seconds at position 7 are 1..20 (kBadWait).
+ScriptError WaitCheck(std::string_view matchLine);
 
 }  // namespace quarn::script

@@ -55,11 +55,12 @@ TEST(AskText, RepeatsThePromptUntilAnswered) {
 }
 
 TEST(MenuCommands, ChoiceAndInputNeedALabel) {
-  for (const auto& [line, code] : {std::pair{"/CHOICE:3", 19}, std::pair{"/INPUT:Name", 20}}) {
+  for (const auto& [line, code] : {std::pair{"/CHOICE:3", ScriptError::kChoiceBeforeLabel},
+                                   std::pair{"/INPUT:Name", ScriptError::kInputBeforeLabel}}) {
     Rig rig;
     rig.keyboard.Type("1\r");
-    EXPECT_TRUE(Hand(rig, MenuCommand, line)) << line;
-    EXPECT_TRUE(Reported(rig, static_cast<int16_t>(code))) << line;
+    EXPECT_TRUE(Hand(rig, line)) << line;
+    EXPECT_TRUE(Reported(rig, code)) << line;
   }
 }
 
@@ -75,7 +76,7 @@ TEST(MenuCommands, ChoiceOptionsAreClamped) {
     Rig rig;
     rig.session.runner.loopLine = 2;
     rig.keyboard.Type("1\r");
-    ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
+    ASSERT_FALSE(Hand(rig, c.line));
     EXPECT_EQ(rig.ScreenLines().at(0), std::string(c.prompt) + " 1") << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, "/1CHOICE") << c.line;
   }
@@ -85,7 +86,7 @@ TEST(MenuCommands, InputStoresTheAnswerInStringOne) {
   Rig rig;
   rig.session.runner.loopLine = 2;
   rig.keyboard.Type("Dragon Slayer\r");
-  ASSERT_FALSE(Hand(rig, MenuCommand, "/input:Your Title, at most twenty-five!"));
+  ASSERT_FALSE(Hand(rig, "/input:Your Title, at most twenty-five!"));
   EXPECT_EQ(rig.session.vars.strings[1], "Dragon Slayer");
   // The prompt keeps the line's case and is cut to 25 characters.
   EXPECT_EQ(rig.ScreenLines().at(0), "(Your Title, at most twent): Dragon Slayer");
@@ -104,7 +105,7 @@ TEST(MenuCommands, RandomJumpsToASection) {
     Rig rig;
     std::set<std::string> seen;
     for (int i = 0; i < 300; ++i) {
-      ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
+      ASSERT_FALSE(Hand(rig, c.line));
       seen.insert(rig.session.runner.skipMarker);
     }
     EXPECT_EQ(seen, c.markers) << c.line;
@@ -120,7 +121,7 @@ TEST(Wait, SleepsForTheSeconds) {
   for (const auto& c : cases) {
     Rig rig;
     const double start = rig.clock.TimeOfDay();
-    ASSERT_FALSE(Hand(rig, MenuCommand, c.line));
+    ASSERT_FALSE(Hand(rig, c.line));
     EXPECT_DOUBLE_EQ(rig.clock.TimeOfDay() - start, c.seconds) << c.line;
     EXPECT_DOUBLE_EQ(rig.clock.waited, c.seconds) << c.line;
   }
@@ -130,15 +131,15 @@ TEST(Wait, SecondsOutsideOneToTwentyAreAScriptError) {
   for (const char* line : {"/WAIT:0", "/WAIT:21", "/WAIT:-1", "/WAIT:X"}) {
     Rig rig;
     rig.keyboard.Type("\r");
-    EXPECT_TRUE(Hand(rig, MenuCommand, line)) << line;
-    EXPECT_TRUE(Reported(rig, 28)) << line;
+    EXPECT_TRUE(Hand(rig, line)) << line;
+    EXPECT_TRUE(Reported(rig, ScriptError::kBadWait)) << line;
   }
 }
 
 TEST(Wait, EndsAtMidnight) {
   Rig rig;
   rig.clock.SetTimeOfDay(86398.5);
-  ASSERT_FALSE(Hand(rig, MenuCommand, "/WAIT:5"));
+  ASSERT_FALSE(Hand(rig, "/WAIT:5"));
   EXPECT_DOUBLE_EQ(rig.clock.waited, 1.5);
 }
 
@@ -167,7 +168,7 @@ TEST(Wait, HoldsTheTickAndEndsEarlyOnHangUp) {
   rig.session.time.minutesLeft = 10;
   door::ArmClock(rig.session);
   door::ReleaseClock(rig.session);
-  ASSERT_FALSE(Hand(rig, MenuCommand, "/WAIT:10"));
+  ASSERT_FALSE(Hand(rig, "/WAIT:10"));
   EXPECT_TRUE(clock.heldWhileAsleep);
   EXPECT_DOUBLE_EQ(clock.waited, 1.0);
   EXPECT_FALSE(rig.session.time.tickHeld);  // released afterwards
@@ -176,7 +177,7 @@ TEST(Wait, HoldsTheTickAndEndsEarlyOnHangUp) {
 TEST(Wait, NoSleepOnceTheCarrierIsGone) {
   Rig rig;
   rig.serial.DropCarrier();
-  ASSERT_FALSE(Hand(rig, MenuCommand, "/WAIT:5"));
+  ASSERT_FALSE(Hand(rig, "/WAIT:5"));
   EXPECT_DOUBLE_EQ(rig.clock.waited, 0.0);
 }
 

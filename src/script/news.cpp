@@ -14,6 +14,8 @@ void AppendNews(DoorSession& session, const std::string& bytes) {
   session.platform.files->AppendText(session.host.newsFilePath, bytes);
 }
 
+}  // namespace
+
 // The line's last character never reaches the news.
 void NewsTextCommand(DoorSession& session) {
   const std::string& line = session.runner.matchLine;
@@ -25,20 +27,8 @@ void NewsLineCommand(DoorSession& session) { AppendNews(session, NewsSeparator()
 
 void NotifyCommand(DoorSession&) {}
 
-constexpr FamilyRow kNewsCommands[] = {
-    {"/NEWS:", NewsTextCommand},
-    {"/NEWSLINE", NewsLineCommand},
-    {"/NOTIFY", NotifyCommand},
-};
-
-}  // namespace
-
 std::string NewsSeparator() {
   return std::string(29, ' ') + "`8" + std::string(15, kHorizontalLine) + kLineBreak;
 }
-
-std::span<const FamilyRow> NewsCommands() { return kNewsCommands; }
-
-void NewsCommand(DoorSession& session) { RunFamily(session, kNewsCommands); }
 
 }  // namespace quarn::script

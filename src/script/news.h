@@ -4,10 +4,7 @@
 // shared open per line.
 #pragma once
 
-#include <span>
 #include <string>
-
-#include "script/families.h"
 
 namespace quarn {
 struct DoorSession;
@@ -18,11 +15,11 @@ namespace quarn::script {
 // 29 blanks, a dark grey colour code, 15 horizontal line characters, CR LF.
 std::string NewsSeparator();
 
-// /NEWS:, /NEWSLINE, /NOTIFY, one row each.
-std::span<const FamilyRow> NewsCommands();
-// Runs the line through NewsCommands(). /NEWS: writes MatchLine from position
-// 7 up to its last character (not included), nothing when that is empty. A
-// news file that cannot be appended to is a Fault.
-void NewsCommand(DoorSession& session);
+// One command per word. /NEWS: writes MatchLine from position 7 up to its last
+// character (not included), nothing when that is empty. A news file that
+// cannot be appended to is a Fault.
+void NewsTextCommand(DoorSession& session);
+void NewsLineCommand(DoorSession& session);
+void NotifyCommand(DoorSession& session);
 
 }  // namespace quarn::script

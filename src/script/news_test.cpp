@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/familykit.h"
 
 namespace quarn::script {
@@ -41,7 +41,7 @@ TEST(News, LinesAppended) {
   };
   for (const auto& c : cases) {
     NewsRig rig;
-    for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, NewsCommand, line)) << line;
+    for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, line)) << line;
     EXPECT_EQ(rig.Appended(), c.appended) << c.lines[0];
     EXPECT_EQ(rig.serial.sent, "") << c.lines[0];
   }
@@ -51,7 +51,7 @@ TEST(News, LinesAppended) {
 TEST(News, MissingNewsFileIsCreated) {
   NewsRig rig;
   rig.session.host.newsFilePath = "C:\\DATA\\FRESH.TXT";
-  ASSERT_FALSE(Hand(rig, NewsCommand, "/NEWS:first!"));
+  ASSERT_FALSE(Hand(rig, "/NEWS:first!"));
   EXPECT_EQ(rig.files.Get("C:\\DATA\\FRESH.TXT"), "FIRST\r\n");
 }
 
@@ -59,7 +59,7 @@ TEST(News, UnwritableNewsFileIsAFault) {
   for (const char* line : {"/NEWS:Hello.", "/NEWSLINE"}) {
     NewsRig rig;
     rig.files.FailWrites(kNewsFile);
-    EXPECT_THROW(Hand(rig, NewsCommand, line), Fault) << line;
+    EXPECT_THROW(Hand(rig, line), Fault) << line;
     EXPECT_EQ(rig.files.Get(kNewsFile), kOldNews) << line;
   }
 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <string_view>
 
-#include "script/families.h"
+#include "session/scripterrors.h"
 
 namespace quarn {
 struct DoorSession;
@@ -15,13 +15,23 @@ struct DoorSession;
 
 namespace quarn::script {
 
-// /VAL, /IFVAL, /RAND:, one row each.
-std::span<const FamilyRow> VariableCommands();
-// Runs the line through VariableCommands(). Script errors 10 (variable number
-// not 1..9), 11 (/VAL operator), 12 (/IFVAL comparison); a /VAL line shorter
-// than 7 and an /IFVAL line shorter than 9 are ignored. A /VAL division by zero
-// or a result outside 32 bits is a Fault, and nothing is assigned.
-void VariableCommand(DoorSession& session);
+// The end word of an /IFVAL block, before the variable's digit.
+inline constexpr std::string_view kEndVal = "/ENDVAL";
+
+// One command per word; /VAL and /IFVAL raise the script error of their number
+// check. A /VAL line shorter than 7 and an /IFVAL line shorter than 9 are
+// ignored. A /VAL division by zero or a result outside 32 bits is a Fault, and
+// nothing is assigned.
+void ValCommand(DoorSession& session);
+void IfValCommand(DoorSession& session);
+void RandCommand(DoorSession& session);
+
+// The number checks: kBadVariable for a variable number (or a VALk operand)
+// not 1..9, then kBadOperator for a /VAL operator other than = + - * /, and
+// kBadComparison for an /IFVAL comparison other than = < > <= >= <>. Lines too
+// short to run pass.
+ScriptError ValCheck(std::string_view matchLine);
+ScriptError IfValCheck(std::string_view matchLine);
 
 // The integer part (rounded down) of range times the next random value, plus
 // 1: 1..range for a positive range, 1 for 0, range + 1..1 for a negative one.

@@ -56,7 +56,7 @@ void AnyQuitCommand(DoorSession& session) {
   RunnerState& runner = session.runner;
   runner.currentLine = AskAndErase(session, PromptFor(runner, kAnyQuitWithPrompt, kAnyQuitPrompt));
   if (runner.currentLine != "Q" && runner.currentLine != "q") return;
-  if (runner.elevatorMode == 1) {
+  if (runner.elevatorMode) {
     FloorMenu(session);
     return;
   }

@@ -6,22 +6,17 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
 #include "script/commandtable.h"
 #include "script/floormenu.h"
 #include "script/macros.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kScriptMissing = 8;
-constexpr int16_t kBadHostScript = 6;
-constexpr int16_t kBadLordScript = 27;
-constexpr int16_t kLineTooLong = 15;
-constexpr int16_t kTabInLine = 16;
 constexpr std::string_view kHostHeader = "ZORVANE IGM SCRIPT: ";
 constexpr std::string_view kLordHeader = "LORD IGM SCRIPT: ";
 constexpr size_t kMinHeaderLength = 21;
@@ -33,17 +28,8 @@ int16_t CheckedLineCounter(int32_t value) {
   return static_cast<int16_t>(value);
 }
 
-void CheckHeader(DoorSession& session, const std::string& header) {
-  const std::string upper = UpperAscii(header);
-  const bool lord = session.runner.scriptDialect == kLordDialect;
-  const std::string_view prefix = lord ? kLordHeader : kHostHeader;
-  if (!StartsWith(upper, prefix) || upper.size() < kMinHeaderLength) {
-    ReportScriptError(session, lord ? kBadLordScript : kBadHostScript);
-  }
-}
-
 void EndOfScript(DoorSession& session) {
-  if (session.runner.elevatorMode == 1) {
+  if (session.runner.elevatorMode) {
     FloorMenu(session);
     return;
   }
@@ -60,11 +46,13 @@ void PrepareLine(DoorSession& session) {
   if (runner.currentLine.find('|') != std::string::npos) {
     runner.currentLine = ExpandPipeMacros(session, runner.currentLine);
   }
-  if (runner.currentLine.size() > static_cast<size_t>(kMaxLineLength)) {
-    ReportScriptError(session, kLineTooLong);
+  // The report shows the line as it stood when the test failed.
+  if (LineError(runner.currentLine) == ScriptError::kLineTooLong) {
+    ReportScriptError(session, ScriptError::kLineTooLong);
   }
   runner.currentLine = TrimLeft(runner.currentLine);
-  if (runner.currentLine.find('\t') != std::string::npos) ReportScriptError(session, kTabInLine);
+  const ScriptError error = LineError(runner.currentLine);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.matchLine = UpperAscii(runner.currentLine);
 }
 
@@ -120,13 +108,32 @@ void InitFile(DoorSession& session, const std::string& name) {
   RunnerState& runner = session.runner;
   runner.openScript.reset();
   const std::string path = session.homeDirectory + name;
-  if (!CanOpenFile(session, path)) ReportScriptError(session, kScriptMissing);
+  if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
   runner.openScript = session.platform.files->OpenText(path);
-  if (runner.openScript->AtEnd()) ReportScriptError(session, kBadHostScript);
-  const std::string header = runner.openScript->ReadLine();
-  if (runner.openScript->AtEnd()) ReportScriptError(session, kBadHostScript);
-  CheckHeader(session, header);
+  const ScriptError error = ReadHeader(*runner.openScript, runner.scriptDialect);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.lineCounter = 2;
+}
+
+ScriptError HeaderError(std::string_view header, Dialect dialect) {
+  const std::string upper = UpperAscii(header);
+  const bool lord = dialect == Dialect::kLord;
+  const std::string_view prefix = lord ? kLordHeader : kHostHeader;
+  if (StartsWith(upper, prefix) && upper.size() >= kMinHeaderLength) return ScriptError::kNone;
+  return lord ? ScriptError::kBadLordScript : ScriptError::kBadHostScript;
+}
+
+ScriptError ReadHeader(platform::TextReader& script, Dialect dialect) {
+  if (script.AtEnd()) return ScriptError::kBadHostScript;
+  const std::string header = script.ReadLine();
+  if (script.AtEnd()) return ScriptError::kBadHostScript;
+  return HeaderError(header, dialect);
+}
+
+ScriptError LineError(std::string_view line) {
+  if (line.size() > static_cast<size_t>(kMaxLineLength)) return ScriptError::kLineTooLong;
+  if (line.find('\t') != std::string_view::npos) return ScriptError::kTabInLine;
+  return ScriptError::kNone;
 }
 
 void GoToLine(DoorSession& session, int32_t target) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "script/scripterror.h"
 #include "support/rig.h"
 
@@ -29,7 +28,7 @@ class RunnerText : public testing::TestWithParam<TextCase> {};
 TEST_P(RunnerText, CallerReceives) {
   const TextCase& c = GetParam();
   Rig rig;
-  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.elevatorMode = false;
   std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.lines) text += line + "\r\n";
   rig.Put("TEST.IGM", text);
@@ -58,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Runner, HostOnlyWordInLordScriptIsText) {
   Rig rig;
-  rig.session.runner.elevatorMode = 0;
-  rig.session.runner.scriptDialect = kLordDialect;
+  rig.session.runner.elevatorMode = false;
+  rig.session.runner.scriptDialect = Dialect::kLord;
   rig.Put("TEST.IGM", Script({"/MANIAC", "/GIVEITEM:1"}, "LORD IGM SCRIPT: TEST"));
   ASSERT_TRUE(rig.RunScript());
   EXPECT_EQ(rig.serial.sent, "/MANIAC\r\n/GIVEITEM:1\r\n" + std::string(kCompleted));
@@ -86,8 +85,8 @@ TEST(Runner, MacrosExpandedBeforeMatching) {
 struct ErrorCase {
   const char* name;
   std::optional<std::string> file;  // nothing: no such file
-  int16_t dialect;
-  int16_t code;
+  Dialect dialect;
+  ScriptError code;
   std::string location;  // the "Script file:" line as the screen shows it
 };
 
@@ -96,7 +95,7 @@ class RunnerErrors : public testing::TestWithParam<ErrorCase> {};
 TEST_P(RunnerErrors, Reported) {
   const ErrorCase& c = GetParam();
   Rig rig;
-  rig.session.runner.elevatorMode = 0;
+  rig.session.runner.elevatorMode = false;
   rig.session.runner.scriptDialect = c.dialect;
   if (c.file) rig.Put("TEST.IGM", *c.file);
   rig.keyboard.Type("\r");
@@ -119,34 +118,42 @@ std::string Repeat(std::string_view piece, int times) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RunnerErrors,
-    testing::Values(
-        ErrorCase{"Missing", std::nullopt, kHostDialect, 8, "Approximate Line #-1"},
-        ErrorCase{"EmptyFile", "", kHostDialect, 6, "Approximate Line #-1"},
-        ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", kHostDialect, 6, "#-1"},
-        ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", kHostDialect, 6, "#-1"},
-        ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", kLordDialect, 6, "#-1"},
-        ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"), kHostDialect, 6,
-                  "#-1"},
-        ErrorCase{"HostHeaderInLordDialect", Script({"x"}), kLordDialect, 27, "#-1"},
-        ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"), kLordDialect, 27,
-                  "#-1"},
-        ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), kHostDialect, 15,
-                  "TEST.IGM -- Approximate Line #3"},
-        ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), kHostDialect, 15, "Line #2"},
-        ErrorCase{"TabInLine", Script({"a\tb"}), kHostDialect, 16, "Line #2"},
-        ErrorCase{"TabInSkippedBlock", WithTab(), kHostDialect, 16, "Line #3"}),
+    testing::Values(ErrorCase{"Missing", std::nullopt, Dialect::kHost, ScriptError::kScriptMissing,
+                              "Approximate Line #-1"},
+                    ErrorCase{"EmptyFile", "", Dialect::kHost, ScriptError::kBadHostScript,
+                              "Approximate Line #-1"},
+                    ErrorCase{"CtrlZFirst", "\x1aZORVANE IGM SCRIPT: TEST\r\nx\r\n", Dialect::kHost,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyHost", "ZORVANE IGM SCRIPT: TEST\r\n", Dialect::kHost,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HeaderOnlyLord", "LORD IGM SCRIPT: TEST\r\n", Dialect::kLord,
+                              ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"NoBlankAfterColon", Script({"x"}, "ZORVANE IGM SCRIPT:ABCD"),
+                              Dialect::kHost, ScriptError::kBadHostScript, "#-1"},
+                    ErrorCase{"HostHeaderInLordDialect", Script({"x"}), Dialect::kLord,
+                              ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"),
+                              Dialect::kLord, ScriptError::kBadLordScript, "#-1"},
+                    ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), Dialect::kHost,
+                              ScriptError::kLineTooLong, "TEST.IGM -- Approximate Line #3"},
+                    ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), Dialect::kHost,
+                              ScriptError::kLineTooLong, "Line #2"},
+                    ErrorCase{"TabInLine", Script({"a\tb"}), Dialect::kHost, ScriptError::kTabInLine,
+                              "Line #2"},
+                    ErrorCase{"TabInSkippedBlock", WithTab(), Dialect::kHost, ScriptError::kTabInLine,
+                              "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 TEST(Runner, ValidHeaders) {
   struct Case {
     const char* header;
-    int16_t dialect;
+    Dialect dialect;
   };
   for (const Case& c :
-       {Case{"zorvane igm script: abcd", kHostDialect}, Case{"LORD IGM SCRIPT: ABCD", kLordDialect},
-        Case{"lord igm script: abcd", kLordDialect}}) {
+       {Case{"zorvane igm script: abcd", Dialect::kHost}, Case{"LORD IGM SCRIPT: ABCD", Dialect::kLord},
+        Case{"lord igm script: abcd", Dialect::kLord}}) {
     Rig rig;
-    rig.session.runner.elevatorMode = 0;
+    rig.session.runner.elevatorMode = false;
     rig.session.runner.scriptDialect = c.dialect;
     rig.Put("TEST.IGM", Script({"ok"}, c.header));
     ASSERT_TRUE(rig.RunScript());
@@ -175,7 +182,7 @@ TEST(Runner, LongestScriptEndsAndOneMoreLineFaults) {
   // 32,766 lines in all is the most the 16-bit LineCounter counts.
   for (int lines : {32766, 32767}) {
     Rig rig;
-    rig.session.runner.elevatorMode = 0;
+    rig.session.runner.elevatorMode = false;
     std::string text = std::string(support::kTestHeader) + "\r\n";
     for (int i = 2; i <= lines; ++i) text += ";\r\n";
     rig.Put("TEST.IGM", text);

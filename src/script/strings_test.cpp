@@ -22,7 +22,7 @@ struct StringCase {
 void ExpectString1(const StringCase& c) {
   Rig rig;
   rig.session.vars.strings[1] = c.before;
-  ASSERT_FALSE(Hand(rig, StringCommand, c.line)) << c.line;
+  ASSERT_FALSE(Hand(rig, c.line)) << c.line;
   EXPECT_EQ(rig.session.vars.strings[1], c.after) << c.line;
 }
 
@@ -41,10 +41,10 @@ TEST(StringSet, TextFromPositionTenInTheLinesOwnCase) {
 TEST(StringCopy, CopiesBetweenVariables) {
   Rig rig;
   rig.session.vars.strings[1] = "source";
-  ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1TO3"));
+  ASSERT_FALSE(Hand(rig, "/COPY1TO3"));
   EXPECT_EQ(rig.session.vars.strings[3], "source");
-  ASSERT_FALSE(Hand(rig, StringCommand, "/COPY1T"));    // shorter than 9: ignored
-  ASSERT_FALSE(Hand(rig, StringCommand, "/copy4xx1"));  // positions 7 and 8 unread
+  ASSERT_FALSE(Hand(rig, "/COPY1T"));    // shorter than 9: ignored
+  ASSERT_FALSE(Hand(rig, "/copy4xx1"));  // positions 7 and 8 unread
   EXPECT_EQ(rig.session.vars.strings[1], "");
 }
 
@@ -76,16 +76,19 @@ TEST(StringReshape, CaseTrimAndStrip) {
 TEST(StringCommands, ScriptErrorsChangeNothing) {
   const struct {
     const char* line;
-    int16_t code;
+    ScriptError code;
   } cases[] = {
-      {"/UCASE7", 13},    {"/LCASE0", 13},    {"/STRIPX", 13},   {"/ALLTRIM9", 13},
-      {"/SAMEAS7=x", 13}, {"/INSIDE0=x", 13}, {"/COPY1TO7", 21}, {"/COPY0TO1", 21},
-      {"/MID3 4", 22},    {"/MID0,4", 23},    {"/MID3,30", 23},  {"/MID3,0", 23},
+      {"/UCASE7", ScriptError::kBadString},       {"/LCASE0", ScriptError::kBadString},
+      {"/STRIPX", ScriptError::kBadString},       {"/ALLTRIM9", ScriptError::kBadString},
+      {"/SAMEAS7=x", ScriptError::kBadString},    {"/INSIDE0=x", ScriptError::kBadString},
+      {"/COPY1TO7", ScriptError::kBadCopy},       {"/COPY0TO1", ScriptError::kBadCopy},
+      {"/MID3 4", ScriptError::kMidWithoutComma}, {"/MID0,4", ScriptError::kBadMidSize},
+      {"/MID3,30", ScriptError::kBadMidSize},     {"/MID3,0", ScriptError::kBadMidSize},
   };
   for (const auto& c : cases) {
     Rig rig;
     rig.session.vars.strings[1] = "ABCDEFGH";
-    EXPECT_TRUE(Hand(rig, StringCommand, c.line)) << c.line;
+    EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
     EXPECT_EQ(rig.session.vars.strings[1], "ABCDEFGH") << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
@@ -122,7 +125,7 @@ TEST(StringTests, FailedTestSetsEndWordAndDigit) {
     rig.session.vars.strings[1] = c.string1;
     rig.session.vars.strings[3] = "abx";
     rig.session.vars.strings[4] = "AB";
-    ASSERT_FALSE(Hand(rig, StringCommand, c.line)) << c.line;
+    ASSERT_FALSE(Hand(rig, c.line)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
   }
 }

@@ -7,18 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "fault/fault.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 
 namespace quarn::script {
 namespace {
 
-constexpr int16_t kBadVariable = 10;
-constexpr int16_t kBadOperator = 11;
-constexpr int16_t kBadComparison = 12;
 constexpr size_t kShortestVal = 7;
 constexpr size_t kShortestIfVal = 9;
 constexpr int16_t kLastVariable = 9;
@@ -32,19 +29,37 @@ float Single(double value) {
   return static_cast<float>(value);
 }
 
-int16_t VariableNumber(DoorSession& session, std::string_view digit) {
+bool ValidVariable(std::string_view digit) {
   const int16_t n = LeadingInt16(digit);
-  if (n < 1 || n > kLastVariable) ReportScriptError(session, kBadVariable);
-  return n;
+  return n >= 1 && n <= kLastVariable;
+}
+
+bool NamesVariable(std::string_view operand) {
+  return StartsWith(operand, "VAL") && operand.size() >= 4;
+}
+
+// A VALk operand names a variable 1..9 too.
+bool ValidOperand(std::string_view operand) {
+  return !NamesVariable(operand) || ValidVariable(operand.substr(3, 1));
+}
+
+// The checked operator characters of /IFVAL: a second "=" or ">" belongs to the
+// comparison ("<=", "=>", ">>").
+std::string_view ComparisonOf(std::string_view matchLine) {
+  const bool twoCharacters = matchLine[8] == '=' || matchLine[8] == '>';
+  return Mid(matchLine, 8, twoCharacters ? 2 : 1);
+}
+
+std::string_view IfValOperand(std::string_view matchLine) {
+  return Mid(matchLine, 8 + ComparisonOf(matchLine).size());
 }
 
 // The right-hand side: VALk, CONVERTk (only where /VAL allows it), or the
-// number the text begins with.
+// number the text begins with. A VALk operand has been checked.
 float Operand(DoorSession& session, std::string_view text, bool convertWords) {
   float x = Single(LeadingNumber(text));
-  if (StartsWith(text, "VAL") && text.size() >= 4) {
-    x = static_cast<float>(session.vars.val[VariableNumber(session, text.substr(3, 1))]);
-  }
+  if (NamesVariable(text))
+    x = static_cast<float>(session.vars.val[LeadingInt16(text.substr(3, 1))]);
   if (convertWords && StartsWith(text, "CONVERT") && text.size() >= 8) {
     const int k = text[7] - '0';
     if (k >= 1 && k <= kLastString) x = Single(LeadingNumber(session.vars.strings[k]));
@@ -71,14 +86,9 @@ std::optional<double> Arithmetic(char op, double left, double right) {
   }
 }
 
-void ValCommand(DoorSession& session) {
-  const std::string& line = session.runner.matchLine;
-  if (line.size() < kShortestVal) return;
-  const float x = Operand(session, Mid(line, 7), true);
-  const int16_t n = VariableNumber(session, Mid(line, 5, 1));
-  const std::optional<double> result = Arithmetic(line[5], session.vars.val[n], x);
-  if (!result) ReportScriptError(session, kBadOperator);
-  session.vars.val[n] = RoundToInt32(*result);
+void Raise(DoorSession& session, NumberCheck check) {
+  const ScriptError error = check(session.runner.matchLine);
+  if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
 std::optional<bool> Compare(std::string_view comparison, double left, double right) {
@@ -91,17 +101,26 @@ std::optional<bool> Compare(std::string_view comparison, double left, double rig
   return std::nullopt;
 }
 
+}  // namespace
+
+void ValCommand(DoorSession& session) {
+  const std::string& line = session.runner.matchLine;
+  if (line.size() < kShortestVal) return;
+  Raise(session, ValCheck);
+  const float x = Operand(session, Mid(line, 7), true);
+  const int16_t n = LeadingInt16(Mid(line, 5, 1));
+  session.vars.val[n] = RoundToInt32(*Arithmetic(line[5], session.vars.val[n], x));
+}
+
 void IfValCommand(DoorSession& session) {
   const std::string& line = session.runner.matchLine;
   if (line.size() < kShortestIfVal) return;
-  // A second character "=" or ">" belongs to the comparison ("<=", "=>", ">>").
-  const bool twoCharacters = line[8] == '=' || line[8] == '>';
-  const std::string_view comparison = Mid(line, 8, twoCharacters ? 2 : 1);
-  const float x = Operand(session, Mid(line, twoCharacters ? 10 : 9), false);
-  const int16_t n = VariableNumber(session, Mid(line, 7, 1));
-  const std::optional<bool> holds = Compare(comparison, session.vars.val[n], x);
-  if (!holds) ReportScriptError(session, kBadComparison);
-  if (!*holds) session.runner.skipMarker = "/ENDVAL" + NumberText(n);
+  Raise(session, IfValCheck);
+  const float x = Operand(session, IfValOperand(line), false);
+  const int16_t n = LeadingInt16(Mid(line, 7, 1));
+  if (!*Compare(ComparisonOf(line), session.vars.val[n], x)) {
+    session.runner.skipMarker = std::string(kEndVal) + NumberText(n);
+  }
 }
 
 void RandCommand(DoorSession& session) {
@@ -109,17 +128,23 @@ void RandCommand(DoorSession& session) {
   session.vars.val[1] = RandomNumber(session, range);
 }
 
-constexpr FamilyRow kVariableCommands[] = {
-    {"/VAL", ValCommand},
-    {"/IFVAL", IfValCommand},
-    {"/RAND:", RandCommand},
-};
+ScriptError ValCheck(std::string_view matchLine) {
+  if (matchLine.size() < kShortestVal) return ScriptError::kNone;
+  if (!ValidOperand(Mid(matchLine, 7)) || !ValidVariable(Mid(matchLine, 5, 1))) {
+    return ScriptError::kBadVariable;
+  }
+  if (!Arithmetic(matchLine[5], 0, 1)) return ScriptError::kBadOperator;
+  return ScriptError::kNone;
+}
 
-}  // namespace
-
-std::span<const FamilyRow> VariableCommands() { return kVariableCommands; }
-
-void VariableCommand(DoorSession& session) { RunFamily(session, kVariableCommands); }
+ScriptError IfValCheck(std::string_view matchLine) {
+  if (matchLine.size() < kShortestIfVal) return ScriptError::kNone;
+  if (!ValidOperand(IfValOperand(matchLine)) || !ValidVariable(Mid(matchLine, 7, 1))) {
+    return ScriptError::kBadVariable;
+  }
+  if (!Compare(ComparisonOf(matchLine), 0, 0)) return ScriptError::kBadComparison;
+  return ScriptError::kNone;
+}
 
 int32_t RandomNumber(DoorSession& session, int32_t range) {
   return static_cast<int32_t>(std::floor(range * session.random.Next())) + 1;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "script/numeric.h"
 #include "support/familykit.h"
 
@@ -43,7 +43,7 @@ TEST(Val, ArithmeticAndOperands) {
   };
   for (const ValCase& c : cases) {
     Rig rig;
-    for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, VariableCommand, line)) << line;
+    for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, line)) << line;
     for (const auto& [n, value] : c.expected) {
       EXPECT_EQ(rig.session.vars.val[static_cast<size_t>(n)], value) << c.lines.back();
     }
@@ -58,7 +58,7 @@ TEST(Val, ConvertReadsAStringVariable) {
   for (const auto& c : cases) {
     Rig rig;
     rig.session.vars.strings[2] = c.text;
-    ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1=CONVERT2"));
+    ASSERT_FALSE(Hand(rig, "/VAL1=CONVERT2"));
     EXPECT_EQ(rig.session.vars.val[1], c.value) << c.text;
   }
 }
@@ -66,16 +66,17 @@ TEST(Val, ConvertReadsAStringVariable) {
 TEST(Val, ScriptErrorsAssignNothing) {
   const struct {
     const char* line;
-    int16_t code;
+    ScriptError code;
   } cases[] = {
-      {"/VAL1=VAL0", 10}, {"/VAL 1=5", 10},   {"/VAL0=5", 10},
-      {"/VALA=5", 10},    {"/VAL1%VAL0", 10},  // the operand is checked before the operator
-      {"/VAL1%5", 11},    {"/VAL1 5", 11},
+      {"/VAL1=VAL0", ScriptError::kBadVariable}, {"/VAL 1=5", ScriptError::kBadVariable},
+      {"/VAL0=5", ScriptError::kBadVariable},    {"/VALA=5", ScriptError::kBadVariable},
+      {"/VAL1%VAL0", ScriptError::kBadVariable},  // the operand is checked before the operator
+      {"/VAL1%5", ScriptError::kBadOperator},    {"/VAL1 5", ScriptError::kBadOperator},
   };
   for (const auto& c : cases) {
     Rig rig;
     rig.session.vars.val[1] = 42;
-    EXPECT_TRUE(Hand(rig, VariableCommand, c.line)) << c.line;
+    EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
     EXPECT_EQ(rig.session.vars.val[1], 42) << c.line;
   }
@@ -93,19 +94,19 @@ TEST(Val, DivisionByZeroAndOverflowAreFaults) {
   for (const auto& c : cases) {
     Rig rig;
     rig.session.vars.strings[1] = "1E300";
-    ASSERT_FALSE(Hand(rig, VariableCommand, c.setup));
+    ASSERT_FALSE(Hand(rig, c.setup));
     const int32_t before = rig.session.vars.val[1];
-    EXPECT_THROW(Hand(rig, VariableCommand, c.line), Fault) << c.line;
+    EXPECT_THROW(Hand(rig, c.line), Fault) << c.line;
     EXPECT_EQ(rig.session.vars.val[1], before) << c.line;
   }
 }
 
 TEST(Val, RepeatedMultiplyOverflows) {
   Rig rig;
-  ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1=1"));
-  ASSERT_FALSE(Hand(rig, VariableCommand, "/VAL1*99999"));
+  ASSERT_FALSE(Hand(rig, "/VAL1=1"));
+  ASSERT_FALSE(Hand(rig, "/VAL1*99999"));
   EXPECT_EQ(rig.session.vars.val[1], 99999);
-  EXPECT_THROW(Hand(rig, VariableCommand, "/VAL1*99999"), Fault);
+  EXPECT_THROW(Hand(rig, "/VAL1*99999"), Fault);
   EXPECT_EQ(rig.session.vars.val[1], 99999);
 }
 
@@ -135,7 +136,7 @@ TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
     rig.session.vars.val[1] = 10;
     rig.session.vars.val[2] = 3;
     rig.session.vars.strings[1] = "10";
-    ASSERT_FALSE(Hand(rig, VariableCommand, c.line)) << c.line;
+    ASSERT_FALSE(Hand(rig, c.line)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
   }
 }
@@ -143,12 +144,14 @@ TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
 TEST(IfVal, ScriptErrors) {
   const struct {
     const char* line;
-    int16_t code;
-  } cases[] = {{"/IFVAL1=>10", 12}, {"/IFVAL1==3", 12}, {"/IFVAL1>>3", 12},
-               {"/IFVAL1!3", 12},   {"/IFVAL0=3", 10},  {"/IFVAL1=VAL0", 10}};
+    ScriptError code;
+  } cases[] = {
+      {"/IFVAL1=>10", ScriptError::kBadComparison}, {"/IFVAL1==3", ScriptError::kBadComparison},
+      {"/IFVAL1>>3", ScriptError::kBadComparison},  {"/IFVAL1!3", ScriptError::kBadComparison},
+      {"/IFVAL0=3", ScriptError::kBadVariable},     {"/IFVAL1=VAL0", ScriptError::kBadVariable}};
   for (const auto& c : cases) {
     Rig rig;
-    EXPECT_TRUE(Hand(rig, VariableCommand, c.line)) << c.line;
+    EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
     EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
   }
@@ -169,7 +172,7 @@ TEST(Rand, ValueLiesInItsRange) {
     rig.session.random.Seed(-31337.5);
     int32_t least = INT32_MAX, most = INT32_MIN;
     for (int i = 0; i < 20000; ++i) {
-      ASSERT_FALSE(Hand(rig, VariableCommand, c.line));
+      ASSERT_FALSE(Hand(rig, c.line));
       least = std::min(least, rig.session.vars.val[1]);
       most = std::max(most, rig.session.vars.val[1]);
     }

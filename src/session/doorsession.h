@@ -6,25 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "door/colourout.h"
-#include "door/input.h"
-#include "door/statusline.h"
-#include "hostdata/awards.h"
-#include "hostdata/hostconfig.h"
-#include "hostdata/playerrecord.h"
+#include "door/state.h"
+#include "hostdata/state.h"
 #include "platform/platform.h"
-#include "script/runner.h"
-#include "script/variables.h"
+#include "script/state.h"
 #include "session/random.h"
-#include "startup/hosttables.h"
-#include "startup/settings.h"
+#include "startup/state.h"
 
 namespace quarn {
-
-// Thrown to end the program; unwinds to main (or the test) with exit code 0.
-struct SessionOver {
-  bool sessionEnded = false;  // true when EndSession ran
-};
 
 inline constexpr const char* kLineBreak = "\r\n";
 inline constexpr const char* kVersionText = "1.1b";

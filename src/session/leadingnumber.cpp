@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 
 namespace quarn {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 
 namespace quarn {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "fault/fault.h"
 #include "platform/files.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::startup {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "support/rig.h"
 
 namespace quarn::startup {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fault/fault.h"
 #include "platform/files.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 

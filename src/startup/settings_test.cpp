@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fault/fault.h"
+#include "session/fault.h"
 #include "session/text.h"
 #include "support/rig.h"
 

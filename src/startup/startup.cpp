@@ -8,14 +8,14 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
-#include "fault/fault.h"
 #include "fault/reports.h"
-#include "fault/stepname.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/leadingnumber.h"
+#include "session/stepname.h"
 #include "session/text.h"
 #include "startup/hosttables.h"
 #include "startup/settings.h"
@@ -37,10 +37,8 @@ constexpr const char* kElevatorScript = "igmlist.txt";
   platform::ScreenModel& screen = session.platform.console->model();
   screen.Clear();
   screen.SetForeground(15);
-  for (std::string_view line : kNodeNote) {
-    screen.Write(std::string(line) + "\r");
-  }
-  screen.Write("\r\r");
+  for (std::string_view line : kNodeNote) door::PlainLocalOut(session, std::string(line) + "\r");
+  door::PlainLocalOut(session, "\r\r");
   door::EndProgram(session);
 }
 
@@ -48,19 +46,19 @@ constexpr const char* kElevatorScript = "igmlist.txt";
 void BringUpDoor(DoorSession& session) {
   door::ArmClock(session);
   hostdata::ReadHostConfig(session);
-  session.stepName = fault::kStepReadingModem;
+  session.stepName = kStepReadingModem;
   door::OpenModem(session);
-  session.stepName = fault::kStepLoadTime;
+  session.stepName = kStepLoadTime;
   door::LoadTime(session);
-  session.stepName = fault::kStepHostTables;
+  session.stepName = kStepHostTables;
   try {
     ReadHostTables(session);
   } catch (const Fault&) {
     fault::StartupReport(session);
   }
-  session.stepName = fault::kStepUnknown;
+  session.stepName = kStepUnknown;
   door::ReleaseClock(session);
-  session.time.statusEnabled = 1;
+  session.time.statusEnabled = true;
   door::ClearScreen(session);
   session.platform.serial->SetWatch(1);
 }
@@ -102,10 +100,10 @@ void DailyReset(DoorSession& session) {
 
 // Steps 14-20: the visit's values, the settings and the list of floors.
 void PrepareElevator(DoorSession& session) {
-  session.stepName = fault::kStepTitle;
+  session.stepName = kStepTitle;
   door::ClearScreen(session);
-  session.stepName = fault::kStepBegin;
-  session.runner.elevatorMode = 1;
+  session.stepName = kStepBegin;
+  session.runner.elevatorMode = true;
   session.age = 21;
   session.engineLevel = 16;
   hostdata::DerivePlayerNumbers(session);
@@ -117,7 +115,7 @@ void PrepareElevator(DoorSession& session) {
   session.runner.loopLine = -1;
   session.awards.awardGiven = 0;
   session.runner.callerScript.clear();
-  session.runner.scriptDialect = script::kHostDialect;
+  session.runner.scriptDialect = script::Dialect::kHost;
   ReadIgmList(session);
 }
 
@@ -153,7 +151,7 @@ void RunVisit(DoorSession& session, const std::string& commandLine) {
   session.colour.ansiIntensity = -1;
   session.colour.ansiFg = -1;
   session.colour.ansiBg = -1;
-  session.time.statusEnabled = 0;
+  session.time.statusEnabled = false;
   // The general handler is in force from the first step on: the command line
   // itself cannot fault, so nothing changes for it.
   try {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "fault/fault.h"
 #include "platform/dospath.h"
 #include "platform/textreader.h"
+#include "session/fault.h"
 
 namespace quarn::platform {
 
@@ -95,7 +95,7 @@ void FakeSerial::Open(const ModemSettings& modem, int16_t& irq) {
   if (opened) irq = answer;
 }
 
-bool FakeSerial::CarrierLost() { return Now() >= carrierLostAt; }
+bool FakeSerial::CarrierLost() { return hangupSignalled || (opened && Now() >= carrierLostAt); }
 
 void FakeSerial::Send(std::string_view bytes) {
   // A dead line takes nothing, whatever the watch mode.

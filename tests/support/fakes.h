@@ -89,7 +89,8 @@ class FakeSerial : public SerialKit {
   explicit FakeSerial(FakeClock* clock = nullptr) : clock_(clock) {}
   void Open(const ModemSettings& settings, int16_t& irq) override;
   void SetWatch(int mode) override { watch = mode; }
-  // From carrierLostAt on, opened or not (a hang-up signal in a local session).
+  // As the real kit: once Hangup was called, in every session; otherwise from
+  // carrierLostAt on while a channel is open (a local session has no line to lose).
   bool CarrierLost() override;
   // Records the bytes while a channel is open and the carrier is up.
   void Send(std::string_view bytes) override;
@@ -107,6 +108,8 @@ class FakeSerial : public SerialKit {
   // The carrier drops now, or at a monotonic time.
   void DropCarrier() { carrierLostAt = -1e18; }
   void DropCarrierAt(double at);
+  // A hang-up or termination signal arrived (SIGHUP, SIGTERM).
+  void Hangup() { hangupSignalled = true; }
 
   std::string sent;       // every byte sent, in order
   bool opened = false;    // a channel was opened (port above 0)
@@ -114,6 +117,7 @@ class FakeSerial : public SerialKit {
   int watch = 2;
   int16_t answer = kFossilSignature;  // what Open writes into irq
   double carrierLostAt = 1e18;
+  bool hangupSignalled = false;
   ModemSettings settings;
 
  private:

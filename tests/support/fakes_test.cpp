@@ -73,7 +73,7 @@ TEST(FakeKeyboard, ExtendedKeysAndOrderByTime) {
   EXPECT_TRUE(keyboard.Empty());
 }
 
-TEST(FakeSerial, LocalSessionAndLostCarrierTakeNothing) {
+TEST(FakeSerial, LocalSessionAndLostCarrierTakeNothingAndAHangupLosesEither) {
   FakeSerial local;
   ModemSettings settings;  // port 0
   int16_t irq = 7;
@@ -83,7 +83,10 @@ TEST(FakeSerial, LocalSessionAndLostCarrierTakeNothing) {
   local.Receive("k");
   EXPECT_EQ(local.sent, "");
   EXPECT_FALSE(local.CharReady());
+  local.DropCarrier();  // no line to lose
   EXPECT_FALSE(local.CarrierLost());
+  local.Hangup();  // but a hang-up signal reaches every session
+  EXPECT_TRUE(local.CarrierLost());
 
   FakeSerial remote;
   settings.port = 2;

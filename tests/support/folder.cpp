@@ -5,8 +5,8 @@
 #include <sstream>
 #include <utility>
 
-#include "fault/fault.h"
 #include "hostdata/playerrecord.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::support {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "hostdata/playerrecord.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::support {

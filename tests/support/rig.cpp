@@ -77,7 +77,7 @@ bool Rig::RunScript(const std::string& name) {
 }
 
 bool Rig::RunLines(std::initializer_list<std::string_view> lines) {
-  session.runner.elevatorMode = 0;
+  session.runner.elevatorMode = false;
   Put("TEST.IGM", Script(lines));
   return RunScript();
 }
@@ -89,7 +89,7 @@ void Rig::Put(const std::string& name, std::string bytes) {
 void Rig::StartClock(int32_t minutes, int32_t seconds) {
   session.time.minutesLeft = minutes;
   session.time.secondsLeft = seconds;
-  session.time.statusEnabled = 1;
+  session.time.statusEnabled = true;
   door::ArmClock(session);
   door::ReleaseClock(session);
 }

@@ -18,8 +18,13 @@
 #include <string_view>
 #include <vector>
 
+// The rig brings the door's routines with it, as most tests drive them directly.
+#include "door/colourout.h"
+#include "door/input.h"
+#include "door/statusline.h"
 #include "platform/console.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "support/fakes.h"
 #include "support/folder.h"
 #include "support/installation.h"

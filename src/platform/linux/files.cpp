@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "fault/fault.h"
 #include "platform/dospath.h"
 #include "platform/linux/linux.h"
 #include "platform/textreader.h"
+#include "session/fault.h"
 
 namespace quarn::platform {
 

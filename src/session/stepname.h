@@ -4,10 +4,11 @@
 
 #include <string>
 
-namespace quarn::fault {
+namespace quarn {
 
 inline constexpr const char* kStepHostConfig = "EL.CFG:";
-inline constexpr const char* kStepHostConfigDone = "DATA directory not found... please run Install.";
+inline constexpr const char* kStepHostConfigDone =
+    "DATA directory not found... please run Install.";
 inline constexpr const char* kStepReadingModem = "Reading Modem File";
 // "ModCFG1: [" + modem file name + "]"
 std::string StepModemRead(const std::string& modemFileName);
@@ -21,4 +22,4 @@ inline constexpr const char* kStepBegin = "Begin/2";
 inline constexpr const char* kStepInitFile = "Attempting to InitFile (in$)";
 inline constexpr const char* kStepInitFileDone = "Finished Init of In$";
 
-}  // namespace quarn::fault
+}  // namespace quarn

@@ -1,9 +1,9 @@
-#include "fault/stepname.h"
+#include "session/stepname.h"
 
-namespace quarn::fault {
+namespace quarn {
 
 std::string StepModemRead(const std::string& modemFileName) {
   return "ModCFG1: [" + modemFileName + "]";
 }
 
-}  // namespace quarn::fault
+}  // namespace quarn

@@ -1,0 +1,110 @@
+#include "checker/checker.h"
+
+#include <memory>
+#include <vector>
+
+#include "checker/scriptcheck.h"
+#include "session/fault.h"
+#include "platform/files.h"
+#include "script/floormenu.h"
+#include "script/runner.h"
+#include "session/text.h"
+
+namespace quarn::checker {
+namespace {
+
+constexpr std::string_view kLordHeaderStart = "LORD IGM SCRIPT";
+
+// The folder part of a path with its separator ("" for a bare name): the home
+// directory that the file's script names are relative to.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The lines of an opened script after its header.
+std::vector<std::string> RestOf(platform::TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+}  // namespace
+
+bool IsControlFileName(const std::string& path) {
+  const std::string upper = UpperAscii(path);
+  return upper.ends_with(".ZOR") || upper.ends_with(".LOR");
+}
+
+void Checker::CheckPath(const std::string& path) {
+  if (!files_.CanOpen(path)) {
+    findings_.Error(path, 0, "no such file");
+    return;
+  }
+  // A file that opens but cannot be read is a finding, not the end of the run.
+  try {
+    if (IsControlFileName(path)) {
+      CheckControlFile(path);
+    } else {
+      CheckScript(path, dialect_);
+    }
+  } catch (const Fault& fault) {
+    findings_.Error(path, 0, std::string("cannot be read: ") + fault.what());
+  }
+}
+
+bool Checker::FirstVisit(const std::string& path) { return seen_.insert(UpperAscii(path)).second; }
+
+// The floor menu's reading: three lines, the first agreeing with the dialect
+// the name gives; the third names the first script.
+void Checker::CheckControlFile(const std::string& path) {
+  if (!FirstVisit(path)) return;
+  const auto reader = files_.OpenText(path);
+  const script::Dialect dialect = script::ControlFileDialect(path);
+  std::vector<std::string> lines;
+  while (!reader->AtEnd() && lines.size() < 3) lines.push_back(reader->ReadLine());
+  if (lines.size() < 3) {
+    findings_.ScriptErrorAt(path, static_cast<int>(lines.size()), ScriptError::kBadControlFile,
+                            "a control file has three lines: header, title, first script");
+    return;
+  }
+  if (script::ControlHeaderError(lines[0], dialect) != ScriptError::kNone) {
+    findings_.ScriptErrorAt(path, 1, ScriptError::kBadControlFile,
+                            dialect == script::Dialect::kLord
+                                ? "the first line of a .LOR file is Lord IGM Script by itself"
+                                : "the first line of a .ZOR file begins Zorvane IGM Script");
+  }
+  const std::string script = FolderOf(path) + lines[2];
+  if (!files_.CanOpen(script)) {
+    findings_.ScriptErrorAt(path, 3, ScriptError::kScriptMissing,
+                            "the first script " + TrimRight(lines[2]) + " does not exist");
+    return;
+  }
+  CheckScript(script, dialect);
+}
+
+void Checker::CheckScript(const std::string& path, std::optional<script::Dialect> given) {
+  if (!FirstVisit(path)) return;
+  const auto reader = files_.OpenText(path);
+  script::Dialect dialect = script::Dialect::kHost;
+  if (given.has_value()) {
+    dialect = *given;
+  } else {
+    const auto peek = files_.OpenText(path);
+    const bool lord = !peek->AtEnd() && StartsWith(UpperAscii(peek->ReadLine()), kLordHeaderStart);
+    dialect = lord ? script::Dialect::kLord : script::Dialect::kHost;
+  }
+  const ScriptError header = script::ReadHeader(*reader, dialect);
+  if (header != ScriptError::kNone) {
+    findings_.ScriptErrorAt(path, 1, header);
+    return;
+  }
+  const std::string home = FolderOf(path);
+  const auto exists = [&](const std::string& name) { return files_.CanOpen(home + name); };
+  for (const std::string& name :
+       CheckScriptLines(path, RestOf(*reader), dialect, exists, findings_)) {
+    CheckScript(home + name, dialect);
+  }
+}
+
+}  // namespace quarn::checker

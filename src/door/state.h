@@ -1,0 +1,43 @@
+// The door's state of one visit, held in DoorSession: the colours and the local
+// ANSI memory of the output, the caller's time and the tick, the input reader's
+// memory. State only: the routines are in colourout.h, statusline.h, input.h.
+#pragma once
+
+#include <cstdint>
+
+namespace quarn::door {
+
+// Colours last given to the local console, and the memory of the local ANSI
+// interpreter. Lives for the whole visit.
+struct ColourState {
+  int16_t fg = 0;                      // 0..15, or 16..31 after an ANSI blink
+  int16_t bg = 0;                      // 0..7
+  int16_t blinkOffset = 0;             // 0 or 16, added to every backtick foreground
+  int16_t savedRow = 0, savedCol = 0;  // 0, 0: nothing saved yet
+  int16_t ansiIntensity = -1;          // -1: none seen yet
+  int16_t ansiFg = -1;
+  int16_t ansiBg = -1;
+};
+
+// The caller's time limit and the once-a-second tick.
+struct TimeState {
+  int32_t minutesLeft = 0;
+  int32_t secondsLeft = 0;
+  bool statusEnabled = false;
+  // The tick: armed from start-up on, held while start-up loads (ticks that fall
+  // due meanwhile are remembered as one), switched off by the session end.
+  bool tickArmed = false;
+  bool tickHeld = false;
+  bool tickPending = false;  // a tick fell due while held
+  bool inTick = false;       // no re-entry
+  double nextTickAt = 0;     // on the monotonic clock
+};
+
+// What the reader remembers between prompts of one visit.
+struct InputState {
+  // The last byte taken from the caller's channel (-1: none yet): an LF or NUL
+  // right after a CR is the rest of that Enter, even when it arrives later.
+  int lastChannelByte = -1;
+};
+
+}  // namespace quarn::door

@@ -1,0 +1,67 @@
+// The host game's data as one visit holds it in DoorSession: the node
+// configuration, the caller's player record, the award state of the run. State
+// only: the routines are in hostconfig.h, playerrecord.h and awards.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quarn::hostdata {
+
+// Records 1, 2 and 6 of ZORVANE.CFG / ZORVANE.<n>.
+struct HostConfig {
+  std::string hostText;       // record 1
+  std::string newsFilePath;   // record 2
+  std::string dataDirectory;  // record 6, used unchanged as a prefix
+};
+
+// A number and its text twin: the column text, kept as read until the number
+// is set, then the number's decimal text.
+template <typename T>
+struct NumberField {
+  std::string text;
+  T value = 0;
+  void Set(T v);  // value and twin
+};
+
+extern template struct NumberField<int16_t>;
+extern template struct NumberField<int32_t>;
+
+// The caller's record of PLAYERS.DAT, column by column (see playerrecord.h).
+struct PlayerRecord {
+  std::string playerName;  // as NAMELIST.DAT spells it, at most 15
+  NumberField<int32_t> moneyOnHand;
+  NumberField<int32_t> moneyInBank;
+  std::string sexLetter;  // first character, upper-cased
+  std::string hostData33;
+  std::string markerField;  // 20 characters as read
+  std::string nameLetterI, nameLetterJ;
+  NumberField<int16_t> hitPoints;
+  NumberField<int32_t> experience;
+  std::string levelText;
+  int16_t level = 0;  // always written from the number
+  std::string hostData77;
+  NumberField<int16_t> fights;
+  std::string hostData89;
+  std::string hostData90;
+  std::string recordTextD;
+  std::string hostData103;
+  std::string extensionArea;  // 128 characters as read
+  int16_t nameIndexI = 1, nameIndexJ = 1;
+  int16_t tripsUsedToday = 0;
+  int16_t lastTripDay = 0;
+  bool recordLoaded = false;
+};
+
+// Alive for one run only; nothing here reaches PLAYERS.DAT.
+struct AwardState {
+  int16_t awardGiven = 0;
+  int32_t lastAward = 0;
+  std::array<int16_t, 19> itemFlags{};
+  int16_t horseFlag = 0;
+  int16_t gems = 0;
+  int16_t charm = 0;
+};
+
+}  // namespace quarn::hostdata

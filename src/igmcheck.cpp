@@ -1,0 +1,88 @@
+// igmcheck: finds the mistakes of IGM control files and scripts without
+// running them, one line per finding, the way compilers report:
+//   igmcheck [--dialect host|lord] [--quiet] FILE...
+// Exit status 0 clean, 1 warnings only, 2 errors or a bad command line. It
+// never writes a file.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/checker.h"
+#include "checker/findings.h"
+#include "platform/linux/linux.h"
+#include "script/runner.h"
+#include "session/doorsession.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: igmcheck [--dialect host|lord] [--quiet] FILE...\n"
+    "Checks IGM control files (.ZOR, .LOR, and the first script each names),\n"
+    "scripts and the scripts they /LOAD:, without running them.\n"
+    "  FILE:LINE: error: ...    the line raises a script error when it runs\n"
+    "  FILE:LINE: warning: ...  legal, but almost always a mistake\n"
+    "Options:\n"
+    "  --dialect host|lord  the dialect of scripts named directly (default: their header)\n"
+    "  --quiet              print nothing; the exit status tells\n"
+    "  --help, --version    print this text or the version and exit\n"
+    "Exit status: 0 clean, 1 warnings only, 2 errors or a bad command line.\n";
+
+struct Options {
+  std::optional<quarn::script::Dialect> dialect = quarn::checker::kDialectFromHeader;
+  bool quiet = false;
+  std::vector<std::string> files;
+};
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "igmcheck: %s\nTry 'igmcheck --help'.\n", why.c_str());
+  return 2;
+}
+
+// -1 when the arguments are good; otherwise the exit status to leave with.
+int ParseArguments(int argc, char** argv, Options& options) {
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (onlyFiles || !arg.starts_with("--")) {
+      options.files.emplace_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("igmcheck %s\n", quarn::kVersionText);
+      return 0;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--dialect" && i + 1 < argc) {
+      const std::string_view name = argv[++i];
+      if (name != "host" && name != "lord") return Refuse("--dialect is host or lord");
+      options.dialect = name == "lord" ? quarn::script::Dialect::kLord : quarn::script::Dialect::kHost;
+    } else {
+      return Refuse("unknown option " + std::string(arg));
+    }
+  }
+  if (options.files.empty()) return Refuse("no file to check");
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int status = ParseArguments(argc, argv, options); status >= 0) return status;
+  quarn::platform::LinuxFiles files;
+  quarn::checker::Findings findings;
+  quarn::checker::Checker checker(files, options.dialect, findings);
+  for (const std::string& file : options.files) checker.CheckPath(file);
+  if (!options.quiet) {
+    for (const quarn::checker::Finding& finding : findings.all()) {
+      std::printf("%s\n", quarn::checker::FormatFinding(finding).c_str());
+    }
+    std::printf("%s\n", findings.Summary().c_str());
+  }
+  return findings.ExitStatus();
+}

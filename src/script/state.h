@@ -1,0 +1,46 @@
+// The script runner's state of one visit, held in DoorSession: the open script
+// and its line, the skip marker, the call frame of /LOAD:, and the scripts'
+// variables. State only: the routines are in runner.h and the family headers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarn::platform {
+class TextReader;
+}
+
+namespace quarn::script {
+
+// The dialect a script is read in: its header and some rows of the command
+// table depend on it.
+enum class Dialect : int16_t { kHost = 1, kLord = 2 };
+
+struct RunnerState {
+  std::string currentScript = "igmlist.txt";
+  std::unique_ptr<platform::TextReader> openScript;
+  int16_t lineCounter = 0;
+  std::string skipMarker;
+  int32_t returnLine = -1;
+  int32_t loopLine = -1;
+  Dialect scriptDialect = Dialect::kHost;
+  bool elevatorMode = true;  // the elevator script runs, not an IGM
+  std::string currentLine;
+  std::string matchLine;
+  // The single call frame of /LOAD:.
+  std::string callerScript;
+  int32_t savedLine = 0;
+  int32_t savedReturnLine = -1;
+  int32_t savedLoopLine = -1;
+};
+
+// The scripts' variables: VAL1..VAL9 and STRING1..STRING6, kept for the whole
+// run, never reset and never saved.
+struct ScriptVariables {
+  std::array<int32_t, 10> val{};         // val[1..9]
+  std::array<std::string, 7> strings{};  // strings[1..6]
+};
+
+}  // namespace quarn::script

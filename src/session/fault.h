@@ -1,0 +1,23 @@
+// The two ways out of a routine that are not a return. A Fault is whatever goes
+// wrong at run time that no script error names (a file that cannot be opened, a
+// disk error, a number out of range, a division by zero): thrown where it is
+// found and caught only where a handler of the fault table is in force (see
+// fault/reports.h). SessionOver ends the visit and unwinds to main (or the test).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quarn {
+
+class Fault : public std::runtime_error {
+ public:
+  explicit Fault(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Thrown to end the program; unwinds to main (or the test) with exit code 0.
+struct SessionOver {
+  bool sessionEnded = false;  // true when EndSession ran
+};
+
+}  // namespace quarn

@@ -1,0 +1,127 @@
+"""igmcheck, the script checker, run as an IGM author runs it: over a folder of
+small scripts that each break one rule, over the demo's floors, and over a
+floor it calls clean, which is then played through every branch."""
+import hashlib
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from quarnkit import DEMO, QUARN, Visit, copy_demo
+from playkit import CURSOR, LOCAL_TERM, play
+
+HERE = Path(__file__).resolve().parent
+CASES = HERE / "igmcheck"
+IGMCHECK = Path(os.environ.get("IGMCHECK", QUARN.parent / "igmcheck")).resolve()
+
+# The exit status of each case: 2 when it holds an error, 1 for warnings only.
+STATUS = {
+    "AWARDS.IGM": 2, "LAWARDS.IGM": 2, "BADHEAD.IGM": 2, "BADLORD.IGM": 2, "TAB.IGM": 2,
+    "TOOLONG.IGM": 2, "MID.IGM": 2, "PARTNER.IGM": 2, "WAIT.IGM": 2, "LOAD.IGM": 2,
+    "NEEDS.IGM": 2, "SHORTC.ZOR": 2, "BLANK.LOR": 2,
+    "TYPO.IGM": 1, "DIALECT.IGM": 1, "LDIALECT.IGM": 1, "SHORT.IGM": 1, "LABELS.IGM": 1,
+    "ENDS.IGM": 1, "LENDS.IGM": 1, "NEST.IGM": 1, "SECTIONS.IGM": 1,
+}
+
+
+def igmcheck(*args, cwd=CASES):
+    return subprocess.run([str(IGMCHECK), *map(str, args)], cwd=cwd, capture_output=True,
+                          timeout=30)
+
+
+def folder_digest(folder):
+    digest = hashlib.sha256()
+    for path in sorted(Path(folder).rglob("*")):
+        digest.update(str(path.relative_to(folder)).encode())
+        if path.is_file():
+            digest.update(path.read_bytes())
+    return digest.hexdigest()
+
+
+@pytest.mark.parametrize("name", sorted(STATUS))
+def test_each_broken_script_gets_its_findings(name):
+    result = igmcheck(name)
+    assert result.stdout.decode() == (CASES / (name + ".out")).read_text()
+    assert result.returncode == STATUS[name]
+    assert result.stderr == b""
+
+
+def test_every_case_has_its_status():
+    files = {p.name for p in CASES.iterdir() if p.is_file() and p.suffix != ".out"}
+    assert files == set(STATUS)
+
+
+def test_quiet_gives_the_status_alone_and_nothing_is_written():
+    before = folder_digest(CASES)
+    assert igmcheck("--quiet", "NEST.IGM").stdout == b""
+    assert igmcheck("--quiet", "NEST.IGM").returncode == 1
+    assert igmcheck("--quiet", "TAB.IGM", "NEST.IGM").returncode == 2
+    assert igmcheck(*sorted(STATUS)).returncode == 2
+    assert folder_digest(CASES) == before
+
+
+def test_the_dialect_option_reads_a_script_in_that_dialect():
+    # The header says LORD; read as a host script it is refused at line 1.
+    result = igmcheck("--dialect", "host", "LAWARDS.IGM")
+    assert result.stdout.decode().splitlines()[0].startswith(
+        "LAWARDS.IGM:1: error: script error 6: ")
+    assert result.returncode == 2
+
+
+@pytest.mark.parametrize("args, status, stream", [
+    (["--help"], 0, "stdout"), (["--version"], 0, "stdout"), ([], 2, "stderr"),
+    (["--bogus", "TAB.IGM"], 2, "stderr"), (["--dialect", "dos", "TAB.IGM"], 2, "stderr"),
+])
+def test_command_line(args, status, stream):
+    result = igmcheck(*args)
+    assert result.returncode == status
+    assert getattr(result, stream).startswith(b"igmcheck") or b"usage: igmcheck" in result.stdout
+
+
+def test_a_missing_file_is_an_error():
+    result = igmcheck("NOSUCH.IGM")
+    assert result.stdout.decode() == "NOSUCH.IGM: error: no such file\n1 error, 0 warnings\n"
+    assert result.returncode == 2
+
+
+def test_the_demos_floors_are_clean():
+    home = DEMO / "quarn"
+    result = igmcheck(*sorted(p.name for p in home.iterdir()
+                              if p.suffix.upper() in (".ZOR", ".LOR", ".IGM", ".TXT")), cwd=home)
+    assert result.stdout.decode() == "0 errors, 0 warnings\n"
+    assert result.returncode == 0
+
+
+# The clean floor: its three choices between them run every line of both scripts.
+CHOICE_PROMPT = r"\(123\?\): " + CURSOR
+END = r"--- Script completed\."
+
+
+def test_the_clean_floor_is_clean():
+    result = igmcheck("clean/CLEAN.ZOR")
+    assert result.stdout.decode() == "0 errors, 0 warnings\n"
+    assert result.returncode == 0
+
+
+@pytest.mark.parametrize("choice, shown", [
+    ("1", r"You took the first path\.(?s:.*)The end of the walk\."),
+    ("2", r"The river path\.(?s:.*)Strong enough for the river\.(?s:.*)The end of the walk\."),
+    ("3", r"A side room\.(?s:.*)The end of the walk\."),
+])
+def test_a_floor_it_calls_clean_plays_every_branch_without_a_script_error(tmp_path, choice,
+                                                                         shown):
+    inst = copy_demo(tmp_path / "bbs")
+    for script in (CASES / "clean").iterdir():
+        shutil.copy(script, inst.home / script.name)
+    inst.write("quarn/IGMLIST.DAT", b"CLEAN\r\n")
+    visit = Visit(inst, env=LOCAL_TERM)
+    try:
+        visit.expect("or X to exit: " + CURSOR, timeout=8)
+        play(visit, [("floor", "1", CHOICE_PROMPT), ("branch", choice, shown + r"(?s:.*)" + END)])
+        visit.finish()
+        screen = visit.text()
+    finally:
+        visit.kill()
+    assert "Script file:" not in screen and "Igm Script Error" not in screen
