@@ -314,6 +314,7 @@ SandboxResult Builder::Build(const fs::path& tempBase) {
     return result;
   }
   box_.commandLine = "N0 #../quarn/";
+  box_.demo = demo_;
   result.sandbox = std::move(box_);
   return result;
 }
@@ -381,7 +382,8 @@ SandboxResult BuildSandbox(const fs::path& igmFolder, const fs::path& demo,
 
 std::string SandboxReport(const Sandbox& sandbox) {
   std::string text = "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
-                     sandbox.root.string() + "\n" + NewsReport(sandbox) + RecordReport(sandbox);
+                     sandbox.root.string() + "\n  host data from " + sandbox.demo.string() + "\n" +
+                     NewsReport(sandbox) + RecordReport(sandbox);
   std::error_code ec;
   if (fs::exists(sandbox.home / "QUARN.LOG", ec)) {
     text += "  visit log:     " + (sandbox.home / "QUARN.LOG").string() + "\n";

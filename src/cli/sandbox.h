@@ -24,6 +24,7 @@ inline constexpr int kSandboxMinutes = 60;
 
 struct Sandbox {
   std::filesystem::path root;         // the temporary directory (node0/, data/, quarn/)
+  std::filesystem::path demo;         // the demo installation the host data came from
   std::filesystem::path node;         // node0/: the current directory of the visit
   std::filesystem::path home;         // quarn/: the copy of the folder
   std::filesystem::path newsFile;     // data/NEWS.TXT, as node 0's host configuration names it
