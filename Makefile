@@ -5,6 +5,7 @@
 #   make install   install into $(PREFIX) (default /usr/local; DESTDIR= honoured)
 #   make package   build the Debian package quarn_<version>_<arch>.deb in $(BUILD)
 #   make stress    build, then put build/quarn under load, signals and floods (a few minutes)
+#   make try IGM=DIR  build, then play the IGMs of the folder DIR on a throw-away installation
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +18,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             dpkg-dev file
 
 .PHONY: all deps build asan demo test unit layers clean stress
-.PHONY: demo-telnet install package
+.PHONY: demo-telnet install package try
 
 all: build
 
@@ -46,6 +47,11 @@ asan: deps
 demo: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@cd $(BUILD)/demo-run/node0 && ../../quarn N0 '#../quarn/'
+
+# The folder is only read; the installation is made under $$TMPDIR (or /tmp) and kept.
+try: build
+	@if [ -z '$(IGM)' ]; then echo "usage: make try IGM=DIR (a folder of control files and scripts)" >&2; exit 2; fi
+	@$(BUILD)/quarn --try '$(IGM)'
 
 # Each caller gets the next free node; Ctrl-C stops the listener.
 PORT ?= 2323

@@ -254,7 +254,9 @@ bool Builder::FillHome() {
     if (!Write(home / "IGMLIST.DAT", text)) return false;
   }
   if (!FindName(names_, "igmlist.txt")) {
-    const std::string script = ElevatorScript(home, box_.floors, folder_.filename().string());
+    std::error_code ec;  // "." is shown by its own name
+    const fs::path named = fs::weakly_canonical(fs::absolute(folder_, ec), ec);
+    const std::string script = ElevatorScript(home, box_.floors, named.filename().string());
     if (!Write(home / "igmlist.txt", script)) return false;
   }
   const std::vector<std::string> demoHome =
