@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -155,8 +156,10 @@ std::string NodeConfig(std::string demoConfig) {
   const size_t records =
       std::max<size_t>(kConfigRecords, (demoConfig.size() + length - 1) / length);
   demoConfig.resize(records * length, ' ');
-  demoConfig.replace((kNewsRecord - 1) * length, length, PadRight("..\\data\\NEWS.TXT", 80));
-  demoConfig.replace((kDataRecord - 1) * length, length, PadRight("..\\data\\", 80));
+  demoConfig.replace((kNewsRecord - 1) * length, length,
+                     PadRight("..\\data\\NEWS.TXT", kConfigRecordLength));
+  demoConfig.replace((kDataRecord - 1) * length, length,
+                     PadRight("..\\data\\", kConfigRecordLength));
   return demoConfig;
 }
 
@@ -204,7 +207,20 @@ bool Builder::ReadFolder() {
   return true;
 }
 
+// True when `inner` is `outer` or lies under it (symbolic links followed).
+bool Within(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  const fs::path in = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+  const fs::path out = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+  const auto o = std::mismatch(out.begin(), out.end(), in.begin(), in.end()).first;
+  return o == out.end() || (std::next(o) == out.end() && o->empty());
+}
+
 bool Builder::MakeRoot(const fs::path& tempBase) {
+  if (Within(tempBase, folder_)) {
+    return Fail("the temporary folder " + Quoted(tempBase) + " is inside " + Quoted(folder_) +
+                ", which is never written: set TMPDIR to another folder");
+  }
   std::random_device device;
   std::mt19937_64 generator(device());
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -205,6 +205,15 @@ TEST(BuildSandbox, RefusesWhatCannotBePlayedAndLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(base)) << c.folder;
     fs::remove_all(base);
   }
+  // A temporary folder inside the IGM folder would put the sandbox there.
+  const auto before = Snapshot(good);
+  for (const fs::path& base : {good, good / "tmp", good / "." / "tmp"}) {
+    fs::create_directories(base);
+    const SandboxResult result = BuildSandbox(good, demo, base);
+    EXPECT_NE(result.error.find("is inside"), std::string::npos) << base << result.error;
+    if (base != good) fs::remove(base);
+  }
+  EXPECT_EQ(Snapshot(good), before);
 }
 
 TEST(FindDemo, TheOverrideAloneElseTheInstalledOneElseTheSourceTree) {
