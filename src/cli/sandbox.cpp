@@ -120,13 +120,14 @@ std::string ElevatorScript(const fs::path& home, const std::vector<std::string>&
                            const std::string& folderName) {
   std::string text = "ZORVANE IGM SCRIPT: Sandbox\r\n/CLEAR\r\n";
   text += "`%  Trying the IGMs of " + Shown(folderName, kShownNameLength) + "\r\n";
-  text += "`8  A throw-away installation: trips are not limited, nothing here is kept.\r\n\r\n";
+  text +=
+      "`8  A throw-away installation: trips are not limited, your folder is never written.\r\n\r\n";
   for (size_t i = 0; i < floors.size(); ++i) {
     const std::optional<std::string> control = ReadBytes(home / floors[i]);
     const std::vector<std::string> lines = TextLines(control.value_or(""));
     const std::string title =
         lines.size() > 1 ? Shown(TrimRight(lines[1]), kShownTitleLength) : "`8(no title line)";
-    text += "`7" + PadRight(std::to_string(i + 1), 4) + "`8-- `0" + title + "  `8(" +
+    text += "`7  " + PadRight(std::to_string(i + 1), 4) + "`8-- `0" + title + "  `8(" +
             Shown(floors[i], kShownNameLength) + ")\r\n";
   }
   text += "\r\n`5  A floor number plays it, `7?`5 shows this list again, `7X`5 leaves.\r\n";

@@ -127,8 +127,8 @@ TEST(BuildSandbox, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   const std::string elevator = Get(home / "igmlist.txt");
   EXPECT_EQ(Line(elevator, 1), "ZORVANE IGM SCRIPT: Sandbox");
   // Titles are shown with their colours but no macro, each floor numbered.
-  EXPECT_NE(elevator.find("1   `8-- `0`!First !A floor  `8(A.ZOR)\r\n"), std::string::npos);
-  EXPECT_NE(elevator.find("2   `8-- `0`2Second floor  `8(b.lor)\r\n"), std::string::npos);
+  EXPECT_NE(elevator.find("`7  1   `8-- `0`!First !A floor  `8(A.ZOR)\r\n"), std::string::npos);
+  EXPECT_NE(elevator.find("`7  2   `8-- `0`2Second floor  `8(b.lor)\r\n"), std::string::npos);
 
   const std::string config = Get(box.node / "ZORVANE.CFG");
   EXPECT_EQ(config, ConfigRecords(

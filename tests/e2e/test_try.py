@@ -72,8 +72,8 @@ def test_a_floor_is_played_and_the_report_shows_its_news_and_record(tmp_path, tr
     before = folder_state(folder)
 
     # The control files found, in the order of their names, are the floors.
-    report = play(trying(folder), 2, ["1   -- The Test Cellar  (Cellar.lor)",
-                                      "2   -- The Test Garden  (GARDEN.ZOR)"])
+    report = play(trying(folder), 2, ["  1   -- The Test Cellar  (Cellar.lor)",
+                                      "  2   -- The Test Garden  (GARDEN.ZOR)"])
 
     kept = kept_folder(report)
     assert kept.parent == tmp_path / "tmp"
