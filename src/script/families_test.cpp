@@ -279,6 +279,9 @@ TEST(FamilyVisits, FaultsEndTheVisitThroughTheGeneralReport) {
   } cases[] = {
       {"DivisionByZero", {"/VAL1=1", "/VAL1/0", "never"}},
       {"Overflow", {"/VAL1=99999", "/VAL1*99999", "/VAL1*99999", "never"}},
+      {"OperandBeyondSingle", {"/VAL1=1", "/VAL1/1E39", "never"}},
+      {"ComparedBeyondSingle", {"/IFVAL1<1E39", "never", "/ENDVAL1"}},
+      {"ConvertBeyondSingle", {"/STRING1=9E99", "/VAL1/CONVERT1", "never"}},
       {"NeedsOutsideSixteenBits", {"/NEEDS:99999", "never"}},
       {"NewsFileNotWritable", {"/NEWS:Hello.", "never"}, true},
   };

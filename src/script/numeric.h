@@ -19,8 +19,9 @@ namespace quarn::script {
 std::span<const FamilyRow> VariableCommands();
 // Runs the line through VariableCommands(). Script errors 10 (variable number
 // not 1..9), 11 (/VAL operator), 12 (/IFVAL comparison); a /VAL line shorter
-// than 7 and an /IFVAL line shorter than 9 are ignored. A /VAL division by zero
-// or a result outside 32 bits is a Fault, and nothing is assigned.
+// than 7 and an /IFVAL line shorter than 9 are ignored. A /VAL division by zero,
+// a result outside 32 bits or an operand beyond single precision (/IFVAL too) is
+// a Fault, and nothing is assigned or skipped.
 void VariableCommand(DoorSession& session);
 
 // The integer part (rounded down) of range times the next random value, plus
