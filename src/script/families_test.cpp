@@ -271,6 +271,14 @@ TEST(FamilyVisits, AwardReachesThePlayerFile) {
   EXPECT_GE(std::stoi(record.substr(hostdata::kMoney.offset, hostdata::kMoney.width)), now);
 }
 
+TEST(FamilyVisits, NewsAfterATrailingCtrlZReachesItsReaders) {
+  IgmVisit visit({"/NEWS:Hello.", "/NEWSLINE"});
+  visit.folder->Write("data/NEWS.TXT", "The news of the realm\r\n\x1a");
+  ASSERT_TRUE(visit.RunVisit().sessionEnded);
+  EXPECT_EQ(visit.folder->Read("data/NEWS.TXT"),
+            "The news of the realm\r\nHELLO\r\n" + NewsSeparator());
+}
+
 TEST(FamilyVisits, FaultsEndTheVisitThroughTheGeneralReport) {
   const struct {
     const char* name;
