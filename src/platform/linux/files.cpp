@@ -125,6 +125,49 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
   return written;
 }
 
+constexpr char kCtrlZ = 26;
+
+// The offset of the file's last byte when that byte is a Ctrl-Z, else -1.
+off_t TrailingCtrlZ(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size == 0) return -1;
+  char last = 0;
+  if (pread(fd, &last, 1, info.st_size - 1) != 1 || last != kCtrlZ) return -1;
+  return info.st_size - 1;
+}
+
+// One write at the end of an O_APPEND descriptor, so lines appended by other
+// nodes at the same time do not interleave; false with errno on failure.
+bool AppendOnce(int fd, std::string_view bytes) {
+  ssize_t r;
+  do {
+    r = write(fd, bytes.data(), bytes.size());
+  } while (r < 0 && errno == EINTR);
+  if (r >= 0 && static_cast<size_t>(r) != bytes.size()) errno = ENOSPC;
+  return r >= 0 && static_cast<size_t>(r) == bytes.size();
+}
+
+// Puts the bytes in place of the Ctrl-Z at `at` without ever covering what
+// another writer appends meanwhile. All but the last byte are appended first
+// (readers still stop at the Ctrl-Z); when they landed right behind it, one
+// positioned write puts the whole text over the Ctrl-Z and that append, bytes
+// no one else writes. Otherwise someone appended in between and the text stays
+// where it landed, its line ended by the CR.
+bool PutInPlaceOfCtrlZ(int fd, off_t at, std::string_view bytes) {
+  const std::string_view claim = bytes.substr(0, bytes.size() - 1);
+  if (!AppendOnce(fd, claim)) return false;
+  if (lseek(fd, 0, SEEK_CUR) != at + 1 + static_cast<off_t>(claim.size())) return true;
+  // pwrite on an O_APPEND descriptor would append.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return false;
+  ssize_t r;
+  do {
+    r = pwrite(fd, bytes.data(), bytes.size(), at);
+  } while (r < 0 && errno == EINTR);
+  if (r >= 0 && static_cast<size_t>(r) != bytes.size()) errno = ENOSPC;
+  return r >= 0 && static_cast<size_t>(r) == bytes.size();
+}
+
 }  // namespace
 
 std::string LinuxFiles::Resolve(const std::string& dosPath) const {
@@ -193,16 +236,16 @@ void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
 }
 
 void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
-  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::string linuxPath = Resolve(path);
+  // Read access only finds a trailing Ctrl-Z; a file without it is still appended to.
+  int fd = open(linuxPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(linuxPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) ThrowFault("cannot open", path, errno);
-  // One write, so lines appended by other nodes at the same time do not interleave.
-  ssize_t r;
-  do {
-    r = write(fd, bytes.data(), bytes.size());
-  } while (r < 0 && errno == EINTR);
-  const int error = r < 0 ? errno : ENOSPC;
+  const off_t ctrlZ = bytes.empty() ? -1 : TrailingCtrlZ(fd);
+  const bool written = ctrlZ < 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, ctrlZ, bytes);
+  const int error = errno;
   close(fd);
-  if (r < 0 || static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot append to", path, error);
+  if (!written) ThrowFault("cannot append to", path, error);
 }
 
 void LinuxFiles::WriteTextsWhole(std::span<const TextFile> set) {
