@@ -71,22 +71,30 @@ def environment(home):
 
 class Program:
     """A program started with the board's end as descriptor 9 and a drained
-    80x25 pseudo-terminal as its terminal; `started` is taken just before the
-    spawn, so a time from it includes starting the process."""
+    80x25 pseudo-terminal as its terminal (or, headless, /dev/null); `started`
+    is taken just before the spawn, so a time from it includes starting the
+    process."""
 
-    def __init__(self, argv, cwd, board, env, out_to_caller=False):
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.drain = subprocess.Popen(["cat"], stdin=master, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-        os.close(master)
+    running = []  # started here and not yet seen to end
+
+    def __init__(self, argv, cwd, board, env, out_to_caller=False, terminal=True):
+        self.drain = None
+        if terminal:
+            master, slave = pty.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            self.drain = subprocess.Popen(["cat"], stdin=master, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+            os.close(master)
+        else:
+            slave = os.open(os.devnull, os.O_RDWR)
         fd = board.fileno()
 
         # Descriptors of this script are close-on-exec; only the copy made as
         # number 9 goes over (with close_fds the copy would be closed again).
         def hand_over():
             os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if terminal:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             os.dup2(fd, CALLER_FD)
             if fd == CALLER_FD:
                 os.set_inheritable(fd, True)
@@ -96,6 +104,7 @@ class Program:
         self.started = time.perf_counter()
         self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
                                         stderr=slave, close_fds=False, preexec_fn=hand_over)
+        Program.running.append(self)
         os.close(slave)
         board.close()
 
@@ -110,13 +119,22 @@ class Program:
         try:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
             raise Failed(f"{self.process.args[0]} did not end")
-        finally:
+        if self.drain:
             self.drain.wait(5)
+        Program.running.remove(self)
         if code != 0:
             raise Failed(f"{self.process.args[0]} ended with {code}")
+
+    @classmethod
+    def stop_leftovers(cls):
+        """Kills what a figure given up left running (only what was started here)."""
+        for program in cls.running:
+            for process in (program.process, program.drain):
+                if process and process.poll() is None:
+                    process.kill()
+                    process.wait()
+        cls.running.clear()
 
 
 class Caller:
@@ -170,10 +188,10 @@ class Node:
         self.quarn = str(quarn)
         self.tools = Path(tools)
 
-    def visit(self, inst, kind="unix"):
+    def visit(self, inst, kind="unix", terminal=True):
         board, caller = PAIRS[kind]()
         program = Program([self.quarn, "N0", "#../quarn/"], inst / "node0", board,
-                          environment(inst))
+                          environment(inst), terminal=terminal)
         return program, Caller(caller)
 
     def tool(self, argv, inst, kind="unix", out_to_caller=False):
@@ -279,8 +297,8 @@ def whole_cat(node, path, inst, kind):
     return took
 
 
-def at_floor_menu(node, inst, kind):
-    program, caller = node.visit(inst, kind)
+def at_floor_menu(node, inst, kind, terminal=True):
+    program, caller = node.visit(inst, kind, terminal)
     mark = caller.until(FLOOR_PROMPT)
     caller.until(CURSOR, mark)
     return program, caller
@@ -377,6 +395,9 @@ def screen_figure(node, root, rounds, size=10_000_000):
         return took, bytes(caller.got[mark:end])
 
     _, response = shown()
+    last = screen_file(size).rstrip(b"\r\n")[-8:]
+    if response.rfind(last) < len(response) - 200:
+        raise Failed("the screen file was not shown to its end")
     sent = root / "screen.bytes"
     sent.write_bytes(response)
     ours, theirs = alternate(rounds, lambda: shown()[0],
@@ -469,8 +490,8 @@ def startup_figure(node, root, rounds, records=100_000):
 def memory_figure(node, root, rounds):
     inst = installation(root, None, "memory")
 
-    def visit():
-        program, caller = at_floor_menu(node, inst, "unix")
+    def visit(terminal=True):
+        program, caller = at_floor_menu(node, inst, "unix", terminal)
         mark = len(caller.got)
         caller.send(b"X\r")
         caller.until(CURSOR, caller.until(b"[ENTER]", mark))
@@ -489,10 +510,12 @@ def memory_figure(node, root, rounds):
         program.finish()
         return peak
 
-    ours, theirs = alternate(rounds, visit, minimal)
+    ours, theirs, headless = alternate(rounds, visit, minimal, lambda: visit(terminal=False))
     return Figure("peak resident memory of one visit", median(ours) * 1024,
                   median(theirs) * 1024, "B", 2.0,
-                  "demo visit, floor menu, X, at the last prompt; a minimal C program")
+                  "demo visit (floor menu, X) read at its last prompt, local screen on a "
+                  f"terminal; headless {amount(median(headless) * 1024, 'B')}; "
+                  "a minimal C program")
 
 
 # --- report ------------------------------------------------------------------
@@ -530,7 +553,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quarn", default=str(REPO / "build/quarn"))
     parser.add_argument("--tools", required=True, help="folder of echoloop, minimal, startref")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--keep", action="store_true", help="keep the fixture installations")
     args = parser.parse_args()
     quarn, tools = Path(args.quarn).resolve(), Path(args.tools).resolve()
@@ -557,6 +580,8 @@ def main():
             except (Failed, OSError, subprocess.SubprocessError) as e:
                 failures.append((name, str(e)))
                 continue
+            finally:
+                Program.stop_leftovers()
             figures += got if isinstance(got, list) else [got]
             print(f"  {name}: measured in {time.monotonic() - started:.1f} s", flush=True)
     finally:
