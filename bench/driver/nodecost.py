@@ -377,7 +377,8 @@ def lines_figure(node, root, rounds, count=10_000):
                              lambda: whole_cat(node, sent, inst, "unix"))
     return Figure(f"visit of {count:,} text lines to a caller that reads", median(ours),
                   median(theirs), "s", 3.0,
-                  f"spawn to end of line, Unix socket; cat of the same {len(wire):,} bytes")
+                  f"spawn to the end of the visit, Unix socket; cat of the same {len(wire):,} "
+                  "bytes from its spawn")
 
 
 def screen_figure(node, root, rounds, size=10_000_000):
@@ -404,7 +405,8 @@ def screen_figure(node, root, rounds, size=10_000_000):
                              lambda: whole_cat(node, sent, inst, "tcp"))
     return Figure(f"{size / 1e6:.0f} MB screen file, a colour code every 10 bytes, TCP",
                   median(ours), median(theirs), "s", 5.0,
-                  f"'I' to the prompt under it; cat of the same {len(response):,} bytes")
+                  f"from 'I' to the prompt under it; cat of the same {len(response):,} bytes "
+                  "from its spawn")
 
 
 class Jumps:
@@ -484,7 +486,8 @@ def startup_figure(node, root, rounds, records=100_000):
         lambda: first_line(*node.c_program("startref", inst, args=("../data/", "../quarn/"))))
     return Figure(f"start-up to the first line, PLAYERS.DAT of {records:,} records, caller last",
                   median(ours[1:]), median(theirs[1:]), "s", 2.0,
-                  "NAMELIST.DAT as long; a C program reading the same files, marking the record")
+                  "spawn to the line, Unix socket, NAMELIST.DAT as long; a C program reading "
+                  "the same files and marking the record")
 
 
 def memory_figure(node, root, rounds):
@@ -549,6 +552,24 @@ def report(figures, failures):
         print(f"  NOT MEASURED: {name}: {why}")
 
 
+def measure(steps):
+    """The figures of the steps that could be measured, and why the others
+    could not."""
+    figures, failures = [], []
+    for name, step in steps:
+        started = time.monotonic()
+        try:
+            got = step()
+        except (Failed, OSError, subprocess.SubprocessError) as e:
+            failures.append((name, str(e)))
+            continue
+        finally:
+            Program.stop_leftovers()
+        figures += got if isinstance(got, list) else [got]
+        print(f"  {name}: measured in {time.monotonic() - started:.1f} s", flush=True)
+    return figures, failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quarn", default=str(REPO / "build/quarn"))
@@ -561,29 +582,17 @@ def main():
         if not os.access(program, os.X_OK):
             print(f"no program at {program} (make bench builds them)", file=sys.stderr)
             return 2
-    node = Node(quarn, tools)
+    node, rounds = Node(quarn, tools), args.rounds
     root = Path(tempfile.mkdtemp(prefix="quarn-bench-"))
-    rounds = args.rounds
-    steps = [("echo, TCP", lambda: echo_figure(node, root, "tcp", 4 * rounds)),
-             ("echo, Unix", lambda: echo_figure(node, root, "unix", 40 * rounds)),
-             ("text lines", lambda: lines_figure(node, root, rounds)),
-             ("screen file", lambda: screen_figure(node, root, rounds)),
-             ("jumps", lambda: jump_figures(node, root, rounds)),
-             ("start-up", lambda: startup_figure(node, root, rounds)),
-             ("memory", lambda: memory_figure(node, root, rounds))]
-    figures, failures = [], []
     try:
-        for name, step in steps:
-            started = time.monotonic()
-            try:
-                got = step()
-            except (Failed, OSError, subprocess.SubprocessError) as e:
-                failures.append((name, str(e)))
-                continue
-            finally:
-                Program.stop_leftovers()
-            figures += got if isinstance(got, list) else [got]
-            print(f"  {name}: measured in {time.monotonic() - started:.1f} s", flush=True)
+        figures, failures = measure([
+            ("echo, TCP", lambda: echo_figure(node, root, "tcp", 4 * rounds)),
+            ("echo, Unix", lambda: echo_figure(node, root, "unix", 40 * rounds)),
+            ("text lines", lambda: lines_figure(node, root, rounds)),
+            ("screen file", lambda: screen_figure(node, root, rounds)),
+            ("jumps", lambda: jump_figures(node, root, rounds)),
+            ("start-up", lambda: startup_figure(node, root, rounds)),
+            ("memory", lambda: memory_figure(node, root, rounds))])
     finally:
         if args.keep:
             print(f"  fixtures kept in {root}")
