@@ -40,6 +40,12 @@ void GrantTripReward(DoorSession& session) {
 }  // namespace
 
 void EndSession(DoorSession& session) {
+  // A visit can end between the marking of the record and the reading of its
+  // numbers (a hang-up at start-up's screen clear): the reward must be added to
+  // the caller's own money and experience, not to zero.
+  if (session.player.recordLoaded && !session.player.numbersDerived) {
+    hostdata::DerivePlayerNumbers(session);
+  }
   if (session.player.recordLoaded) GrantTripReward(session);
   hostdata::ClearInProgram(session);
   if (session.player.recordLoaded) hostdata::SavePlayerRecord(session);
