@@ -2,9 +2,12 @@
 //   quarn N1 '#/srv/bbs/quarn/'
 // The command-line text is the arguments joined by single blanks. The exit code
 // is 0 on every path.
+#include <cstdlib>
 #include <string>
 
 #include "platform/linux.h"
+#include "platform/stderrdiagnostics.h"
+#include "platform/utf8.h"
 #include "session/doorsession.h"
 #include "startup/startup.h"
 
@@ -22,10 +25,12 @@ int main(int argc, char** argv) {
   quarn::platform::TerminalDisplay display(role);
   quarn::platform::LinuxKeyboard keyboard(role);
   quarn::platform::LinuxSerialKit serial(role);
+  serial.SetUtf8(quarn::platform::CharsetIsUtf8(std::getenv("QUARN_CHARSET")));
   quarn::platform::Console console(&display);
+  quarn::platform::StderrDiagnostics diagnostics(role, serial);
 
   quarn::DoorSession session;
-  session.platform = {&files, &console, &keyboard, &clock, &serial};
+  session.platform = {&files, &console, &keyboard, &clock, &serial, &diagnostics};
   try {
     quarn::startup::RunVisit(session, commandLine);
   } catch (const quarn::SessionOver&) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "fault/stepname.h"
 #include "platform/linux.h"
 #include "session/doorsession.h"
@@ -45,6 +46,7 @@ void OpenModem(DoorSession& session) {
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
     session.platform.console->model().Write(kFossilMessage);
+    LogStartupStop(session, "fossil-check-failed", name, "standard input or output is closed");
     EndProgram(session);
   }
   session.stepName = fault::kStepModemDone;
@@ -59,7 +61,9 @@ bool SerialCarrierLost(DoorSession& session) {
 }
 
 void CheckCarrier(DoorSession& session) {
-  if (SerialCarrierLost(session)) EndSession(session);
+  if (!SerialCarrierLost(session)) return;
+  NoteVisitEnd(session, VisitEnd::kCarrier);
+  EndSession(session);
 }
 
 }  // namespace quarn::door

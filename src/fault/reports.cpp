@@ -8,6 +8,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "fault/fault.h"
 #include "session/doorsession.h"
 
@@ -47,6 +48,7 @@ void Pause(DoorSession& session, float seconds) {
 }
 
 void GeneralReport(DoorSession& session) {
+  door::LogFaultReport(session);
   try {
     Say(session, "Error Encountered:");
     SayStep(session);
@@ -58,6 +60,7 @@ void GeneralReport(DoorSession& session) {
 }
 
 void NameLookupReport(DoorSession& session) {
+  door::LogFaultReport(session, session.host.dataDirectory + "NAMELIST.DAT");
   try {
     Say(session, "No Name Found");
     SayStep(session);
@@ -71,6 +74,7 @@ void NameLookupReport(DoorSession& session) {
 // Entered from the host-table handler's catch block, which sits inside the
 // general handler's try: a fault here therefore reaches the general report.
 void StartupReport(DoorSession& session) {
+  door::LogStartupStop(session, "startup-stopped", session.host.dataDirectory + "Stuff.Dat");
   session.platform.console->model().Clear();
   Say(session, "Error Encountered:");
   SayStep(session);
@@ -80,6 +84,7 @@ void StartupReport(DoorSession& session) {
 }
 
 void LastResortReport(DoorSession& session) {
+  door::LogFaultReport(session);
   try {
     Say(session, "Sysop: Fatal Error encountered!");
     Pause(session, 3);

@@ -77,6 +77,9 @@ class Files {
   virtual void WriteText(const std::string& path, std::string_view bytes) = 0;
   // Appends the bytes (creating the file when missing) in one open. Throws Fault.
   virtual void AppendText(const std::string& path, std::string_view bytes) = 0;
+  // The full path that a path names on this system, for the sysop's messages
+  // (the path itself where there is no such thing). Never throws.
+  virtual std::string FullPath(const std::string& path) { return path; }
 };
 
 }  // namespace quarn::platform

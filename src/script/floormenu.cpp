@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "fault/stepname.h"
 #include "hostdata/playerrecord.h"
 #include "script/runner.h"
@@ -73,6 +74,7 @@ void ShowInformationScreens(DoorSession& session) {
 
 [[noreturn]] void LeaveElevator(DoorSession& session) {
   door::ColourOut(session, "`$You decide to return to the elevator... `7[ENTER]`8: ");
+  door::NoteVisitEnd(session, door::VisitEnd::kLeft);
   door::ReadCallerLine(session, 1);
   door::EndSession(session);
 }
@@ -98,6 +100,7 @@ void ChooseFloor(DoorSession& session, int n) {
   runner.elevatorMode = 0;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
+  door::NoteFloor(session, name);
   runner.scriptDialect = name.find(".LOR") != std::string::npos ? kLordDialect : kHostDialect;
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);

@@ -6,6 +6,7 @@
 #include "door/colourout.h"
 #include "door/input.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "script/floormenu.h"
 #include "session/doorsession.h"
 #include "session/text.h"
@@ -135,6 +136,10 @@ std::span<const std::string_view> ScriptErrorLines(int16_t code) {
 }
 
 void ReportScriptError(DoorSession& session, int16_t code) {
+  door::NoteVisitEnd(session, door::VisitEnd::kScriptError,
+                     "code=" + NumberText(code) +
+                         " script=" + door::QuotedValue(session.runner.currentScript) +
+                         " line=" + NumberText(session.runner.lineCounter - 1));
   if (code == kControlFileError) ReportControlFileError(session);
   for (std::string_view line : ScriptErrorLines(code)) {
     door::ColourOut(session, std::string(line) + kLineBreak);

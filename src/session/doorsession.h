@@ -9,6 +9,7 @@
 #include "door/colourout.h"
 #include "door/input.h"
 #include "door/statusline.h"
+#include "door/visitlogstate.h"
 #include "hostdata/awards.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
@@ -52,6 +53,7 @@ struct DoorSession {
   startup::Settings settings;
   script::RunnerState runner;
   script::ScriptVariables vars;
+  door::VisitLogState visitLog;
 };
 
 }  // namespace quarn
