@@ -92,7 +92,8 @@ struct LinuxSerialKit::Impl {
   // The board's connection on our standard input and output.
   void OpenStdio(const ModemSettings& settings, int16_t& irq) {
     role.callerChannel = true;
-    if (!IsOpenFd(STDIN_FILENO) || !IsOpenFd(STDOUT_FILENO)) {
+    // A closed standard stream may since hold a descriptor of our own.
+    if (!HandedOver(STDIN_FILENO) || !HandedOver(STDOUT_FILENO)) {
       irq = 0;  // as a FOSSIL driver that refused the port
       return;
     }
