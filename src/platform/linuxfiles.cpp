@@ -194,7 +194,10 @@ void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
 }
 
 void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
-  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Non-blocking: a FIFO of that name with nobody reading it must fail, not hang
+  // the visit (a regular file is never affected).
+  const int fd =
+      open(Resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) ThrowFault("cannot open", path, errno);
   // One write, so lines appended by other nodes at the same time do not interleave.
   ssize_t r;

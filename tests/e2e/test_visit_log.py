@@ -139,6 +139,10 @@ def a_directory(inst):
     inst.path("quarn/QUARN.LOG").mkdir()
 
 
+def a_fifo_nobody_reads(inst):
+    os.mkfifo(inst.path("quarn/QUARN.LOG"))
+
+
 def without_file_overrides(tmp_path, monkeypatch):
     """The program started without the power to write a read-only file, which
     root otherwise has."""
@@ -150,8 +154,8 @@ def without_file_overrides(tmp_path, monkeypatch):
     monkeypatch.setattr(quarnkit, "QUARN", wrapper)
 
 
-@pytest.mark.parametrize("spoil", [a_directory, read_only, full_disk],
-                         ids=["a-directory", "read-only", "full-disk"])
+@pytest.mark.parametrize("spoil", [a_directory, read_only, full_disk, a_fifo_nobody_reads],
+                         ids=["a-directory", "read-only", "full-disk", "a-fifo"])
 def test_a_log_that_cannot_be_written_leaves_the_visit_unchanged(run, demo, tmp_path,
                                                                  monkeypatch, spoil):
     if spoil is read_only and os.geteuid() == 0:
@@ -167,4 +171,5 @@ def test_a_log_that_cannot_be_written_leaves_the_visit_unchanged(run, demo, tmp_
     assert column(after, "trips") == b"1 " and column(after, "marker") == b" "
     assert demo.players() != before  # the trip and its reward were saved
     log = demo.path("quarn/QUARN.LOG")
-    assert log.is_dir() or log.is_symlink() or log.read_bytes() == b""
+    assert log.is_dir() or log.is_symlink() or stat.S_ISFIFO(log.stat().st_mode) \
+        or log.read_bytes() == b""
