@@ -84,9 +84,7 @@ std::pair<std::string, std::string> FaultInFlight() {
 
 }  // namespace
 
-std::string_view VisitEndName(VisitEnd end) {
-  return kEndNames[static_cast<size_t>(end)].name;
-}
+std::string_view VisitEndName(VisitEnd end) { return kEndNames[static_cast<size_t>(end)].name; }
 
 std::string QuotedValue(std::string_view value) {
   std::string out = "\"";
@@ -109,17 +107,17 @@ std::string VisitLine(const LogStamp& stamp, std::string_view board, std::string
       floorList += byte <= 32 || byte == 127 || c == ',' ? '?' : c;
     }
   }
-  std::string line = StampText(stamp) + " visit board=" + QuotedValue(board) +
-                     " player=" + QuotedValue(player) +
-                     " floors=" + (floorList.empty() ? "-" : floorList) +
-                     " end=" + std::string(VisitEndName(end));
+  std::string line =
+      StampText(stamp) + " visit board=" + QuotedValue(board) + " player=" + QuotedValue(player) +
+      " floors=" + (floorList.empty() ? "-" : floorList) + " end=" + std::string(VisitEndName(end));
   if (!details.empty()) line += " " + std::string(details);
   return line + "\n";
 }
 
 std::string EventLine(const LogStamp& stamp, std::string_view what, std::string_view file,
                       std::string_view step, std::string_view detail) {
-  std::string line = StampText(stamp) + " event=" + std::string(what) + " file=" + QuotedValue(file);
+  std::string line =
+      StampText(stamp) + " event=" + std::string(what) + " file=" + QuotedValue(file);
   if (!step.empty()) line += " step=" + QuotedValue(step);
   if (!detail.empty()) line += " detail=" + QuotedValue(detail);
   return line + "\n";
@@ -138,8 +136,8 @@ void NoteFloor(DoorSession& session, const std::string& controlFile) {
 
 void LogEvent(DoorSession& session, std::string_view what, const std::string& path,
               std::string_view detail) {
-  Append(session, EventLine(StampOf(session), what, FullPath(session, path), session.stepName,
-                            detail));
+  Append(session,
+         EventLine(StampOf(session), what, FullPath(session, path), session.stepName, detail));
 }
 
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath) {
@@ -171,8 +169,8 @@ void LogVisit(DoorSession& session) {
   VisitLogState& log = session.visitLog;
   if (log.visitWritten) return;
   log.visitWritten = true;
-  Append(session, VisitLine(StampOf(session), session.modem.callerName,
-                            session.player.playerName, log.floors, log.end, log.endDetails));
+  Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
+                            log.floors, log.end, log.endDetails));
 }
 
 }  // namespace quarn::door

@@ -4,8 +4,9 @@
 // the sysop's diagnostics (platform/diagnostics.h). A log that cannot be
 // written is left alone: nothing here ever throws or changes the visit.
 //
-//   <yyyy-mm-dd> <hh:mm:ss> node=<n> visit board="<b>" player="<p>" floors=<A,B|-> end=<how> [details]
-//   <yyyy-mm-dd> <hh:mm:ss> node=<n> event=<what> file="<full path>" [step="<s>"] [detail="<text>"]
+//   <date> <time> node=<n> visit board="<b>" player="<p>" floors=<A,B|-> end=<how> [details]
+//   <date> <time> node=<n> event=<what> file="<full path>" [step="<s>"] [detail="<text>"]
+// with the date as yyyy-mm-dd and the time as hh:mm:ss.
 #pragma once
 
 #include <string>

@@ -22,15 +22,21 @@ struct VisitCase {
 
 TEST(VisitLog, VisitLines) {
   const VisitCase cases[] = {
-      {{}, VisitEnd::kLeft, "",
-       "2026-12-22 20:14:03 node=3 visit board=\"Mabel\" player=\"Mabel Quist\" floors=- end=left\n"},
-      {{"MOSSGATE.ZOR", "TIDEWELL.LOR"}, VisitEnd::kScriptError,
+      {{},
+       VisitEnd::kLeft,
+       "",
+       "2026-12-22 20:14:03 node=3 visit board=\"Mabel\" player=\"Mabel Quist\" floors=- "
+       "end=left\n"},
+      {{"MOSSGATE.ZOR", "TIDEWELL.LOR"},
+       VisitEnd::kScriptError,
        "code=19 script=\"TIDEWEL1.IGM\" line=12",
        "2026-12-22 20:14:03 node=3 visit board=\"Mabel\" player=\"Mabel Quist\" "
        "floors=MOSSGATE.ZOR,TIDEWELL.LOR end=script-error code=19 script=\"TIDEWEL1.IGM\" "
        "line=12\n"},
       // A name that would break the list is marked, not trusted.
-      {{"A B,C.ZOR"}, VisitEnd::kOutOfTime, "",
+      {{"A B,C.ZOR"},
+       VisitEnd::kOutOfTime,
+       "",
        "2026-12-22 20:14:03 node=3 visit board=\"Mabel\" player=\"Mabel Quist\" "
        "floors=A?B?C.ZOR end=out-of-time\n"},
   };
@@ -42,17 +48,22 @@ TEST(VisitLog, VisitLines) {
 TEST(VisitLog, EventLinesAndQuoting) {
   EXPECT_EQ(EventLine(kStamp, "fault", "/srv/q/QUARN2.ANS", "Begin/2", ""),
             "2026-12-22 20:14:03 node=3 event=fault file=\"/srv/q/QUARN2.ANS\" step=\"Begin/2\"\n");
-  EXPECT_EQ(EventLine(kStamp, "players-created", "/d/PLAYERS.DAT", "", "x"),
-            "2026-12-22 20:14:03 node=3 event=players-created file=\"/d/PLAYERS.DAT\" detail=\"x\"\n");
+  EXPECT_EQ(
+      EventLine(kStamp, "players-created", "/d/PLAYERS.DAT", "", "x"),
+      "2026-12-22 20:14:03 node=3 event=players-created file=\"/d/PLAYERS.DAT\" detail=\"x\"\n");
   EXPECT_EQ(QuotedValue("say \"hi\"\r\n\x1b[0m\x7f\x82"), "\"say 'hi'???[0m?\x82\"");
 }
 
 TEST(VisitLog, EveryEndHasItsName) {
   const std::pair<VisitEnd, std::string_view> names[] = {
-      {VisitEnd::kCompleted, "completed"},     {VisitEnd::kLeft, "left"},
-      {VisitEnd::kIdle, "idle"},               {VisitEnd::kCarrier, "carrier"},
-      {VisitEnd::kOutOfTime, "out-of-time"},   {VisitEnd::kScriptError, "script-error"},
-      {VisitEnd::kFault, "fault"},             {VisitEnd::kStartupStopped, "startup-stopped"},
+      {VisitEnd::kCompleted, "completed"},
+      {VisitEnd::kLeft, "left"},
+      {VisitEnd::kIdle, "idle"},
+      {VisitEnd::kCarrier, "carrier"},
+      {VisitEnd::kOutOfTime, "out-of-time"},
+      {VisitEnd::kScriptError, "script-error"},
+      {VisitEnd::kFault, "fault"},
+      {VisitEnd::kStartupStopped, "startup-stopped"},
   };
   for (const auto& [end, name] : names) EXPECT_EQ(VisitEndName(end), name);
 }
@@ -102,8 +113,7 @@ TEST(VisitLog, AStopNamesItsFileAndAFaultWithoutOneTheScript) {
   LogRig rig;
   rig.session.stepName = "Unknown.";
   LogStartupStop(rig.session, "caller-not-found", "DATA\\NAMELIST.DAT", "no line for Ann");
-  EXPECT_EQ(rig.session.visitLog.endDetails,
-            "step=\"Unknown.\" file=\"DATA\\NAMELIST.DAT\"");
+  EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Unknown.\" file=\"DATA\\NAMELIST.DAT\"");
   rig.session.runner.currentScript = "MOSSGAT1.IGM";
   try {
     throw Fault("Division by zero");

@@ -37,6 +37,7 @@ struct KeyCase {
   std::string keys;
 };
 
+// clang-format off
 const KeyCase kKeyCases[] = {
     {"ASCII and control keys as they are", {"ab\r\x08\x1b"}, "ab\r\x08\x1b"},
     {"a typed e acute is CP437 130", {"\xc3\xa9"}, "\x82"},
@@ -49,6 +50,7 @@ const KeyCase kKeyCases[] = {
     {"a broken sequence drops, the next byte counts", {"\xc3" "a\xe2\x96" "b"}, "ab"},
     {"bytes that never begin UTF-8", {"\xf5\xff\xfe" "c"}, "c"},
 };
+// clang-format on
 
 TEST(Utf8Keys, DecodeTable) {
   for (const KeyCase& c : kKeyCases) {
