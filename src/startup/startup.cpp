@@ -67,6 +67,19 @@ void BringUpDoor(DoorSession& session) {
   session.platform.serial->SetWatch(1);
 }
 
+// Step 12. The open creates a missing player file empty: the log says so.
+void LoadRecordElseStop(DoorSession& session) {
+  const std::string players = session.host.dataDirectory + "PLAYERS.DAT";
+  const bool hadPlayers = session.platform.files->CanOpen(players);
+  if (hostdata::LoadPlayerRecord(session)) return;
+  if (!hadPlayers && session.platform.files->CanOpen(players)) {
+    door::LogEvent(session, "players-created", players);
+  }
+  door::LogStartupStop(session, "player-not-found", players,
+                       "no record of " + session.player.playerName);
+  door::EndSession(session);
+}
+
 // Steps 11-13: the caller's game name, the record, and the in-program marker.
 void FindCaller(DoorSession& session) {
   std::string playerName;
@@ -81,15 +94,7 @@ void FindCaller(DoorSession& session) {
     door::EndSession(session);
   }
   session.player.playerName = playerName;
-  const std::string players = session.host.dataDirectory + "PLAYERS.DAT";
-  const bool hadPlayers = session.platform.files->CanOpen(players);
-  if (!hostdata::LoadPlayerRecord(session)) {
-    if (!hadPlayers && session.platform.files->CanOpen(players)) {
-      door::LogEvent(session, "players-created", players);
-    }
-    door::LogStartupStop(session, "player-not-found", players, "no record of " + playerName);
-    door::EndSession(session);
-  }
+  LoadRecordElseStop(session);
   hostdata::MarkInProgram(session);
   door::ClearScreen(session);
   if (session.player.level < 1) session.player.level = 1;
