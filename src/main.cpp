@@ -13,6 +13,7 @@
 #include "cli/dropfile.h"
 #include "cli/options.h"
 #include "platform/linux/linux.h"
+#include "platform/linux/stderrdiagnostics.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"
@@ -79,10 +80,12 @@ int main(int argc, char** argv) {
   quarn::platform::TerminalDisplay display(role);
   quarn::platform::LinuxKeyboard keyboard(role);
   quarn::platform::LinuxSerialKit serial(role);
+  serial.SetUtf8(options.utf8);
   quarn::platform::Console console(&display);
+  quarn::platform::StderrDiagnostics diagnostics(role, serial);
 
   quarn::DoorSession session;
-  session.platform = {&files, &console, &keyboard, &clock, &serial};
+  session.platform = {&files, &console, &keyboard, &clock, &serial, &diagnostics};
   try {
     quarn::startup::RunVisit(session, options.commandLine);
   } catch (const quarn::SessionOver&) {

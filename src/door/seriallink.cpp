@@ -5,6 +5,7 @@
 
 #include "door/colourout.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/fault.h"
@@ -53,6 +54,7 @@ void OpenModem(DoorSession& session) {
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
     PlainLocalOut(session, kFossilMessage);
+    LogStartupStop(session, "fossil-check-failed", name, "standard input or output is closed");
     EndProgram(session);
   }
   session.stepName = kStepModemDone;
@@ -63,7 +65,9 @@ bool IsRemote(const DoorSession& session) { return session.modem.port > 0; }
 bool SerialCarrierLost(DoorSession& session) { return session.platform.serial->CarrierLost(); }
 
 void CheckCarrier(DoorSession& session) {
-  if (SerialCarrierLost(session)) EndSession(session);
+  if (!SerialCarrierLost(session)) return;
+  NoteVisitEnd(session, VisitEnd::kCarrier);
+  EndSession(session);
 }
 
 }  // namespace quarn::door

@@ -6,6 +6,7 @@
 
 #include "door/seriallink.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
@@ -52,12 +53,14 @@ void EndSession(DoorSession& session) {
   StopClock(session);
   if (IsRemote(session)) session.platform.serial->Close();
   session.platform.console->Refresh();
+  LogVisit(session);
   throw SessionOver{true};
 }
 
 void EndProgram(DoorSession& session) {
   StopClock(session);
   session.platform.console->Refresh();
+  LogVisit(session);
   throw SessionOver{false};
 }
 

@@ -94,6 +94,10 @@ class Files {
   virtual void WriteTextsWhole(std::span<const TextFile> set) {
     for (const TextFile& file : set) WriteText(file.path, file.bytes);
   }
+
+  // The full path that a path names on this system, for the sysop's messages
+  // (the path itself where there is no such thing). Never throws.
+  virtual std::string FullPath(const std::string& path) { return path; }
 };
 
 }  // namespace quarn::platform

@@ -6,6 +6,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "script/commandtable.h"
 #include "script/floormenu.h"
 #include "script/macros.h"
@@ -35,6 +36,7 @@ void EndOfScript(DoorSession& session) {
   }
   door::ColourOut(session, kLineBreak);
   door::ColourOut(session, std::string("`9--- Script completed.") + kLineBreak);
+  door::NoteVisitEnd(session, door::VisitEnd::kCompleted);
   door::EndSession(session);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -18,7 +19,7 @@ namespace quarn::platform {
 namespace {
 
 [[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
-  throw Fault(action + " " + path + ": " + std::strerror(error));
+  throw Fault(action + " " + path + ": " + std::strerror(error), path);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -71,9 +72,9 @@ class LinuxRecordFile : public RecordFile {
   bool LastReadPastEnd() const override { return pastEnd_; }
 
   void Write(int64_t n, std::string_view bytes) override {
-    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only");
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only", path_);
     if (bytes.size() != static_cast<size_t>(length_)) {
-      throw Fault("cannot write " + path_ + ": record of wrong length");
+      throw Fault("cannot write " + path_ + ": record of wrong length", path_);
     }
     const off_t offset = Offset(n);
     // One write of the whole record, so no other reader sees half of it.
@@ -88,7 +89,7 @@ class LinuxRecordFile : public RecordFile {
  private:
   off_t Offset(int64_t n) const {
     if (n < 1 || n - 1 > std::numeric_limits<off_t>::max() / length_) {
-      throw Fault("bad record number " + std::to_string(n) + " in " + path_);
+      throw Fault("bad record number " + std::to_string(n) + " in " + path_, path_);
     }
     return static_cast<off_t>(n - 1) * length_;
   }
@@ -182,6 +183,18 @@ std::string LinuxFiles::Resolve(const std::string& dosPath) const {
   return path.empty() ? "." : path;
 }
 
+std::string LinuxFiles::FullPath(const std::string& path) {
+  std::string linuxPath = Resolve(path);
+  const size_t slash = linuxPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? linuxPath : linuxPath.substr(slash + 1);
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return linuxPath;
+  std::string full = Join(real, name);
+  std::free(real);
+  return full;
+}
+
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
   const int fd = open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFault("cannot open", path, errno);
@@ -204,7 +217,7 @@ std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
 
 std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int recordLength,
                                                     RecordAccess access) {
-  if (recordLength <= 0) throw Fault("bad record length for " + path);
+  if (recordLength <= 0) throw Fault("bad record length for " + path, path);
   const std::string linuxPath = Resolve(path);
   bool readOnly = false;
   int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -238,8 +251,11 @@ void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
 void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
   const std::string linuxPath = Resolve(path);
   // Read access only finds a trailing Ctrl-Z; a file without it is still appended to.
-  int fd = open(linuxPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = open(linuxPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Non-blocking: a FIFO of that name with nobody reading it must fail, not hang
+  // the visit (a regular file is never affected).
+  constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(linuxPath.c_str(), O_WRONLY | kFlags);
   if (fd < 0) ThrowFault("cannot open", path, errno);
   const off_t ctrlZ = bytes.empty() ? -1 : TrailingCtrlZ(fd);
   const bool written = ctrlZ < 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, ctrlZ, bytes);
