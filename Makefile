@@ -90,7 +90,7 @@ clean:
 
 # Fuzzing and benchmarks, each in its own build directory, outside `make test`.
 #   make fuzz    builds the libFuzzer targets (clang) and runs each for FUZZ_SECONDS
-#   make bench   builds the benchmarks and runs them once
+#   make bench   builds the benchmarks and runs them once, then measures what a node costs
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 FUZZ_SECONDS ?= 30
@@ -118,8 +118,17 @@ fuzz: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
 
-bench: PACKAGES += libbenchmark-dev
-bench: deps
+# Then what a node costs: $(BUILD)/quarn on real sockets beside cat and the C
+# references of bench/driver (about half a minute; no timing ever fails).
+BENCH_TOOLS  := echoloop minimal startref
+
+bench: PACKAGES += libbenchmark-dev gcc
+bench: deps build
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BENCH=ON >/dev/null
 	@ninja -C $(BENCH_BUILD) -j $(JOBS) quarn_bench
+	@mkdir -p $(BENCH_BUILD)/driver
+	@for t in $(BENCH_TOOLS); do \
+	  cc -O2 -Wall -Wextra -Werror -o $(BENCH_BUILD)/driver/$$t bench/driver/$$t.c || exit 1; \
+	done
 	@$(BENCH_BUILD)/bench/quarn_bench
+	@$(PYTHON) bench/driver/nodecost.py --quarn $(BUILD)/quarn --tools $(BENCH_BUILD)/driver

@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/sandbox.h"
 #include "platform/linux/linux.h"
+#include "platform/linux/stderrdiagnostics.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"
@@ -84,17 +85,19 @@ std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sa
 }
 
 // One visit on the real platform; the terminal is restored when it returns.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine) {
+void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
   quarn::platform::LinuxClock clock;
   quarn::platform::TerminalDisplay display(role);
   quarn::platform::LinuxKeyboard keyboard(role);
   quarn::platform::LinuxSerialKit serial(role);
+  serial.SetUtf8(utf8);
   quarn::platform::Console console(&display);
+  quarn::platform::StderrDiagnostics diagnostics(role, serial);
 
   quarn::DoorSession session;
-  session.platform = {&files, &console, &keyboard, &clock, &serial};
+  session.platform = {&files, &console, &keyboard, &clock, &serial, &diagnostics};
   try {
     quarn::startup::RunVisit(session, commandLine);
   } catch (const quarn::SessionOver&) {
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine);
+  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8);
   if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
   return 0;
 }

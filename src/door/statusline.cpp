@@ -7,6 +7,7 @@
 #include "door/colourout.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -179,6 +180,7 @@ void OutOfTime(DoorSession& session) {
   ColourOut(session, "`$You're out of time....\r\n");
   ColourOut(session, "\r\n");
   SaveTime(session);
+  NoteVisitEnd(session, VisitEnd::kOutOfTime);
   EndSession(session);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/linux/linux.h"
 #include "platform/linux/serialline.h"
 #include "platform/telnet.h"
+#include "platform/utf8.h"
 
 namespace quarn::platform {
 
@@ -64,6 +65,19 @@ struct LinuxSerialKit::Impl {
   std::string devicePrefix;
   std::unique_ptr<Channel> channel;
   std::vector<std::unique_ptr<TerminalLine>> lines;
+  bool utf8 = false;
+
+  // The wire protocol, with the caller's character set on top of it.
+  std::unique_ptr<ChannelCodec> CodecFor(int fd) {
+    std::unique_ptr<ChannelCodec> codec;
+    if (IsTcpSocket(fd)) {
+      codec = std::make_unique<TelnetCodec>();
+    } else {
+      codec = std::make_unique<ChannelCodec>();
+    }
+    if (utf8) codec = std::make_unique<Utf8Codec>(std::move(codec));
+    return codec;
+  }
 
   // Terminal modes go back before the channel closes its descriptors.
   void Release() {
@@ -78,19 +92,14 @@ struct LinuxSerialKit::Impl {
   // The board's connection on our standard input and output.
   void OpenStdio(const ModemSettings& settings, int16_t& irq) {
     role.callerChannel = true;
-    if (!IsOpenFd(STDIN_FILENO) || !IsOpenFd(STDOUT_FILENO)) {
+    // A closed standard stream may since hold a descriptor of our own.
+    if (!HandedOver(STDIN_FILENO) || !HandedOver(STDOUT_FILENO)) {
       irq = 0;  // as a FOSSIL driver that refused the port
       return;
     }
     TakeTerminal(STDIN_FILENO, settings);
     if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) TakeTerminal(STDOUT_FILENO, settings);
-    std::unique_ptr<ChannelCodec> codec;
-    if (IsTcpSocket(STDIN_FILENO)) {
-      codec = std::make_unique<TelnetCodec>();
-    } else {
-      codec = std::make_unique<ChannelCodec>();
-    }
-    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, std::move(codec));
+    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, CodecFor(STDIN_FILENO));
     if (HasModemLines(STDIN_FILENO)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -113,14 +122,8 @@ struct LinuxSerialKit::Impl {
   // line settings. Not open = nothing reaches the caller.
   void OpenDescriptor(int fd, const ModemSettings& settings, int16_t& irq) {
     if (!IsOpenFd(fd)) return;
-    std::unique_ptr<ChannelCodec> codec;
-    if (IsTcpSocket(fd)) {
-      codec = std::make_unique<TelnetCodec>();
-    } else {
-      codec = std::make_unique<ChannelCodec>();
-      TakeTerminal(fd, settings);
-    }
-    channel = std::make_unique<Channel>(fd, fd, true, std::move(codec));
+    if (!IsTcpSocket(fd)) TakeTerminal(fd, settings);
+    channel = std::make_unique<Channel>(fd, fd, true, CodecFor(fd));
     if (HasModemLines(fd)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -130,6 +133,8 @@ LinuxSerialKit::LinuxSerialKit(StdioRole& role, std::string devicePrefix)
     : impl_(std::make_unique<Impl>(role, std::move(devicePrefix))) {}
 
 LinuxSerialKit::~LinuxSerialKit() = default;
+
+void LinuxSerialKit::SetUtf8(bool on) { impl_->utf8 = on; }
 
 void LinuxSerialKit::Open(const ModemSettings& settings, int16_t& irq) {
   impl_->Release();
