@@ -27,6 +27,7 @@ constexpr size_t kMaxFloors = 400;
 constexpr size_t kShownTitleLength = 60;
 constexpr size_t kShownNameLength = 40;
 constexpr size_t kShownNewsLines = 20;
+constexpr const char* kVisitLog = "QUARN.LOG";
 constexpr std::array<const char*, 3> kInfoScreens = {"QUARN1.ANS", "QUARN2.ANS", "QUARN4.ANS"};
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
@@ -284,6 +285,8 @@ bool Builder::FillHome() {
       if (!Copy(demo_ / "quarn" / *demoScreen, home / screen)) return false;
     }
   }
+  // The log then holds this visit alone; the settings allow any number of trips.
+  RemoveEverySpelling(home, kVisitLog);
   RemoveEverySpelling(home, "QuarnIgm.Cfg");
   return Write(home / "QuarnIgm.Cfg",
                "Quarn settings of a --try sandbox\r\nLine 3: trips per day\r\n" +
@@ -403,9 +406,10 @@ std::string SandboxReport(const Sandbox& sandbox) {
   std::string text = "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
                      sandbox.root.string() + "\n  host data from " + sandbox.demo.string() + "\n" +
                      NewsReport(sandbox) + RecordReport(sandbox);
-  std::error_code ec;
-  if (fs::exists(sandbox.home / "QUARN.LOG", ec)) {
-    text += "  visit log:     " + (sandbox.home / "QUARN.LOG").string() + "\n";
+  const fs::path log = sandbox.home / kVisitLog;
+  if (const std::optional<std::string> lines = ReadBytes(log)) {
+    text += "  visit log:     " + log.string() + "\n";
+    for (const std::string& line : TextLines(*lines)) text += "    " + line + "\n";
   }
   return text;
 }

@@ -157,6 +157,7 @@ TEST(BuildSandbox, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
   Put(folder / "IGMLIST.TXT", "ZORVANE IGM SCRIPT: Mine\r\n");
   Put(folder / "quarnigm.cfg", "a\r\nb\r\n0\r\n");
   Put(folder / "QUARN1.ANS", "my screen");
+  Put(folder / "quarn.log", "an old run\n");
   const auto before = Snapshot(folder);
 
   const SandboxResult result = BuildSandbox(folder, demo, temp.path());
@@ -172,6 +173,7 @@ TEST(BuildSandbox, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
   // One settings file only, whatever its spelling in the folder: the door must
   // not find the folder's limit first.
   EXPECT_EQ(Spellings(home, "QuarnIgm.Cfg"), 1);
+  EXPECT_EQ(Spellings(home, "QUARN.LOG"), 0);
   EXPECT_EQ(Line(Get(home / "QuarnIgm.Cfg"), 3), std::to_string(kSandboxTrips));
   EXPECT_EQ(Snapshot(folder), before);
 }
@@ -245,6 +247,7 @@ TEST(SandboxReport, NamesThePlaceTheNewNewsLinesAndTheRecord) {
   ASSERT_EQ(result.error, "");
   const Sandbox& box = result.sandbox;
   std::ofstream(box.newsFile, std::ios::app) << "`2Tester found \xdb gold\r\nsecond\r\n";
+  Put(box.home / "QUARN.LOG", "2026-12-22 09:00:53 node=0 visit end=completed\n");
 
   const std::string report = SandboxReport(box);
   EXPECT_NE(report.find("kept in\n  " + box.root.string() + "\n"), std::string::npos) << report;
@@ -253,6 +256,10 @@ TEST(SandboxReport, NamesThePlaceTheNewNewsLinesAndTheRecord) {
             std::string::npos)
       << report;
   EXPECT_NE(report.find(box.playersFile.string() + ", record 1 (Tester: level 1, money 100"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("visit log:     " + (box.home / "QUARN.LOG").string() +
+                        "\n    2026-12-22 09:00:53 node=0 visit end=completed\n"),
             std::string::npos)
       << report;
 }

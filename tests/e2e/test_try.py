@@ -83,6 +83,9 @@ def test_a_floor_is_played_and_the_report_shows_its_news_and_record(tmp_path, tr
     played = record(Installation(kept), "Tester")
     assert number(played, "trips") == 1
     assert f"{kept}/data/PLAYERS.DAT, record 1 (Tester: level 1" in report
+    assert f"visit log:     {kept}/quarn/QUARN.LOG\n" in report
+    assert re.search(r'\n    \S+ \S+ node=0 visit board="IGM Tester" player="Tester" '
+                     r'floors=GARDEN\.ZOR end=completed\n', report), report
     assert folder_state(folder) == before
 
 
