@@ -48,7 +48,7 @@ demo: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@cd $(BUILD)/demo-run/node0 && ../../quarn N0 '#../quarn/'
 
-# The folder is only read; the installation is made under $$TMPDIR (or /tmp) and kept.
+# The folder is only read; the installation is made under TMPDIR (or /tmp) and kept.
 try: build
 	@if [ -z '$(IGM)' ]; then echo "usage: make try IGM=DIR (a folder of control files and scripts)" >&2; exit 2; fi
 	@$(BUILD)/quarn --try '$(IGM)'
