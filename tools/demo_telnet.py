@@ -10,8 +10,8 @@ another caller's player, is refused, so two callers are never the same player.
 The node directory <run>/node<n> is then made from <run>/node0: ZORVANE.<n> and
 TimeLeft.<n> copied, MODEM.<n> with the caller's name, no FOSSIL and port 9.
 quarn runs there as `quarn N<n> '#../quarn/'` with the connection as
-descriptor 9, as a board hands a call to a door, and with QUARN_CHARSET=utf-8
-for a UTF-8 terminal. The node is free again when the program ends. Ctrl-C
+descriptor 9, as a board hands a call to a door, and with --utf8 before the
+command line for a UTF-8 terminal. The node is free again when the program ends. Ctrl-C
 stops the listener: visits still running are sent SIGHUP, as a board does when
 it goes down, so their records are saved.
 
@@ -216,10 +216,9 @@ def start_visit(quarn, node, n, conn, utf8):
 
     env = dict(os.environ)
     env.pop("QUARN_CHARSET", None)
-    if utf8:
-        env["QUARN_CHARSET"] = "utf-8"
+    options = ["--utf8"] if utf8 else []
     return subprocess.Popen(
-        [str(quarn), f"N{n}", "#../quarn/"], cwd=node, close_fds=False, env=env,
+        [str(quarn), *options, f"N{n}", "#../quarn/"], cwd=node, close_fds=False, env=env,
         preexec_fn=hand_over, start_new_session=True,
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
