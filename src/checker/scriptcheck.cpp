@@ -4,12 +4,12 @@
 #include <map>
 #include <string_view>
 
-#include "session/fault.h"
 #include "script/commandtable.h"
 #include "script/flow.h"
 #include "script/loading.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::checker {
@@ -31,6 +31,7 @@ struct Opener {
   const Line* line;
   const CommandWord* word;
   std::vector<std::string> markers;
+  bool anySection = false;  // sections whose count a macro gives: any of them may follow
 };
 
 const char* DialectName(script::Dialect dialect) {
@@ -42,8 +43,9 @@ script::Dialect OtherDialect(script::Dialect dialect) {
 }
 
 // True when the line's MatchLine begins with the text, or may once its macros
-// are expanded.
+// are expanded. A "/" that a macro puts first makes text, never a command.
 bool MayBegin(const Line& line, std::string_view text) {
+  if (StartsWith(text, "/") && !StartsWith(line.match, "/")) return false;
   if (StartsWith(line.match, text)) return true;
   return line.bar != std::string::npos && StartsWith(text, line.match.substr(0, line.bar));
 }
@@ -57,6 +59,36 @@ std::string_view SlashWord(std::string_view match) {
   while (n < match.size() && IsAlphaNumeric(match[n])) ++n;
   if (n < match.size() && (match[n] == ':' || match[n] == '=')) ++n;
   return match.substr(0, n);
+}
+
+// True when the text before a line's first macro may still grow into a
+// command word or a numbered section once the macro is expanded.
+bool MayGrow(std::string_view prefix) {
+  if (prefix.ends_with(':') || prefix.ends_with('=')) return false;
+  if (prefix.find_first_not_of("0123456789", 1) == std::string_view::npos) return true;
+  for (const CommandRow& row : script::CommandTable()) {
+    for (const CommandWord& word : row.words) {
+      if (!word.word.empty() && StartsWith(word.word, prefix)) return true;
+    }
+  }
+  return false;
+}
+
+// The command whose numbered sections the line is written as ("/2CHOICE" is
+// a section of /CHOICE:), or nullptr; `number` gets the section's number.
+const CommandWord* SectionOf(std::string_view match, std::string_view& number) {
+  const size_t end = std::min(match.find_first_not_of("0123456789", 1), match.size());
+  if (end == 1) return nullptr;
+  for (const CommandRow& row : script::CommandTable()) {
+    for (const CommandWord& word : row.words) {
+      if (word.marker.kind == MarkerKind::kSections &&
+          StartsWith(match.substr(end), word.marker.text)) {
+        number = match.substr(1, end - 1);
+        return &word;
+      }
+    }
+  }
+  return nullptr;
 }
 
 // Edits (insert, delete, replace, swap of neighbours) from a to b.
@@ -122,7 +154,8 @@ bool MarkersKnown(const CommandWord& word, const Line& line) {
 
 class ScriptChecker {
  public:
-  ScriptChecker(const std::string& file, script::Dialect dialect) : file_(file), dialect_(dialect) {}
+  ScriptChecker(const std::string& file, script::Dialect dialect)
+      : file_(file), dialect_(dialect) {}
 
   std::vector<std::string> Run(const std::vector<std::string>& text, const ScriptExists& exists,
                                Findings& findings);
@@ -185,9 +218,12 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
 void ScriptChecker::CheckLine(const Line& line) {
   // The runner tests every line, passed over or not, after expanding its macros.
   const bool macros = line.bar != std::string::npos;
+  // A TAB stays whatever the macros make of the line's length.
   const ScriptError error = script::LineError(line.raw);
-  if (error == ScriptError::kTabInLine || (error == ScriptError::kLineTooLong && !macros)) {
+  if (error == ScriptError::kLineTooLong && !macros) {
     ScriptErrorAt(line, error);
+  } else if (line.raw.find('\t') != std::string::npos) {
+    ScriptErrorAt(line, ScriptError::kTabInLine);
   }
   if (!StartsWith(line.match, "/")) return;
   const CommandRow* row = script::FindCommand(line.match, dialect_);
@@ -200,7 +236,7 @@ void ScriptChecker::CheckLine(const Line& line) {
 
 void ScriptChecker::CheckUntaken(const Line& line) {
   const std::string_view slashWord = SlashWord(line.match);
-  if (line.bar == slashWord.size()) return;  // a macro may complete the word
+  if (line.bar == slashWord.size() && MayGrow(slashWord)) return;
   if (const CommandRow* row = RowOfWord(line.match, dialect_)) {
     if (line.bar != std::string::npos) return;
     Warning(line, "line too short for " + std::string(FirstWord(*row, line.match)) + " (at least " +
@@ -214,6 +250,12 @@ void ScriptChecker::CheckUntaken(const Line& line) {
     return;
   }
   if (IsTarget(line)) return;
+  std::string_view number;
+  if (const CommandWord* sections = SectionOf(line.match, number)) {
+    Warning(line, "no " + std::string(sections->word) + " before this line offers section " +
+                      std::string(number) + ": it is shown as text");
+    return;
+  }
   std::string message =
       "no command begins \"" + std::string(slashWord) + "\": the line is shown as text";
   const std::string_view close = Suggestion(slashWord, dialect_);
@@ -245,7 +287,12 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
   if (row.numberCheck == nullptr || line.bar != std::string::npos) return;
   try {
     const ScriptError error = row.numberCheck(line.match);
-    if (error != ScriptError::kNone) ScriptErrorAt(line, error);
+    if (error == ScriptError::kNone) return;
+    std::string context;
+    if (row.numberCheck == script::LoadCheck) {
+      context = TrimRight(script::LoadedScriptName(line.match)) + " leaves the home directory";
+    }
+    ScriptErrorAt(line, error, context);
   } catch (const Fault&) {
     Error(line, "a number outside 16 bits: a fault when the line runs");
   }
@@ -287,7 +334,11 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
 }
 
 void ScriptChecker::NoteMarkers(const Line& line, const CommandWord& word) {
-  if (word.marker.kind == MarkerKind::kNone || !MarkersKnown(word, line)) return;
+  if (word.marker.kind == MarkerKind::kNone) return;
+  if (!MarkersKnown(word, line)) {
+    if (word.marker.kind == MarkerKind::kSections) openers_.push_back({&line, &word, {}, true});
+    return;
+  }
   std::vector<std::string> markers;
   try {
     markers = script::MarkersOf(word, line.match);
@@ -367,6 +418,8 @@ void ScriptChecker::CheckNesting() {
 bool ScriptChecker::IsTarget(const Line& line) const {
   for (const Opener& opener : openers_) {
     if (opener.line->number >= line.number) continue;
+    std::string_view number;
+    if (opener.anySection && SectionOf(line.match, number) == opener.word) return true;
     for (const std::string& marker : opener.markers) {
       if (StartsWith(line.match, marker)) return true;
     }
@@ -377,8 +430,9 @@ bool ScriptChecker::IsTarget(const Line& line) const {
 }  // namespace
 
 std::vector<std::string> CheckScriptLines(const std::string& file,
-                                          const std::vector<std::string>& lines, script::Dialect dialect,
-                                          const ScriptExists& exists, Findings& findings) {
+                                          const std::vector<std::string>& lines,
+                                          script::Dialect dialect, const ScriptExists& exists,
+                                          Findings& findings) {
   return ScriptChecker(file, dialect).Run(lines, exists, findings);
 }
 
