@@ -97,7 +97,8 @@ def test_the_demos_floors_are_clean():
     assert result.returncode == 0
 
 
-# The clean floor: its three choices between them run every line of both scripts.
+# The clean floor: its three choices between them run every line of both scripts, and a
+# block whose test fails is passed over.
 CHOICE_PROMPT = r"\(123\?\): " + CURSOR
 END = r"--- Script completed\."
 
@@ -109,7 +110,7 @@ def test_the_clean_floor_is_clean():
 
 
 @pytest.mark.parametrize("choice, shown", [
-    ("1", r"You took the first path\.(?s:.*)The end of the walk\."),
+    ("1", r"You took the first path\.(?s:.*)A bell rings\.(?s:.*)The end of the walk\."),
     ("2", r"The river path\.(?s:.*)Strong enough for the river\.(?s:.*)The end of the walk\."),
     ("3", r"A side room\.(?s:.*)The end of the walk\."),
 ])
@@ -128,3 +129,4 @@ def test_a_floor_it_calls_clean_plays_every_branch_without_a_script_error(tmp_pa
     finally:
         visit.kill()
     assert "Script file:" not in screen and "Igm Script Error" not in screen
+    assert "Never shown" not in screen
