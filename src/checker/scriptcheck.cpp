@@ -91,6 +91,19 @@ const CommandWord* SectionOf(std::string_view match, std::string_view& number) {
   return nullptr;
 }
 
+// Why a /LOAD: name is not found, when the line's own text hides it: the
+// name is cut to its first characters, and blanks after it are part of it.
+std::string MissingLoadText(std::string_view match, const CommandWord& word,
+                            const std::string& name) {
+  const std::string rest = TrimRight(match.substr(std::min(match.size(), word.word.size())));
+  if (rest.size() > name.size()) {
+    return TrimRight(name) + " does not exist; a name is cut to " +
+           NumberText(static_cast<int64_t>(script::kLoadNameLength)) + " characters";
+  }
+  if (TrimRight(name) != name) return "\"" + name + "\" does not exist; blanks end the name";
+  return name + " does not exist";
+}
+
 // Edits (insert, delete, replace, swap of neighbours) from a to b.
 size_t Distance(std::string_view a, std::string_view b) {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
@@ -315,7 +328,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
     if (word.handler == script::LoadCommand &&
         script::LoadCheck(line.match) == ScriptError::kNone) {
       if (const std::string name = script::LoadedScriptName(line.match); !(*exists_)(name)) {
-        ScriptErrorAt(line, ScriptError::kScriptMissing, TrimRight(name) + " does not exist");
+        ScriptErrorAt(line, ScriptError::kScriptMissing, MissingLoadText(line.match, word, name));
       } else if (std::find(loads_.begin(), loads_.end(), name) == loads_.end()) {
         loads_.push_back(name);
       }
@@ -345,7 +358,11 @@ void ScriptChecker::NoteMarkers(const Line& line, const CommandWord& word) {
   } catch (const Fault&) {
     return;  // reported with the line's numbers
   }
-  if (markers.empty()) return;
+  if (markers.empty()) {
+    // Only a label can be empty: the jump then sets no target and goes nowhere.
+    Warning(line, std::string(word.word) + " has no label: the line jumps nowhere");
+    return;
+  }
   if (word.marker.kind == MarkerKind::kLabel && StartsWith(markers[0], " ")) {
     Warning(line, "the label after " + std::string(word.word) +
                       " begins with a blank: no line can meet it, as every line loses its "
