@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "script/commandtable.h"
 #include "script/flow.h"
@@ -184,7 +185,9 @@ class ScriptChecker {
   void CheckMarkersMet();
   void CheckNesting();
   bool IsTarget(const Line& line) const;
-  bool MetBetween(std::string_view marker, int after, int before) const;
+  // The first and the last line that may begin with the text (0 when none),
+  // found once per text: scripts are long and the same markers recur.
+  const std::pair<int, int>& MeetingLines(const std::string& text);
   void Error(const Line& line, std::string message) {
     found_.push_back({file_, line.number, Severity::kError, std::move(message)});
   }
@@ -204,6 +207,7 @@ class ScriptChecker {
   const ScriptExists* exists_ = nullptr;
   std::vector<std::string> loads_;
   std::vector<Finding> found_;
+  std::map<std::string, std::pair<int, int>> meetings_;
 };
 
 std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text,
@@ -313,10 +317,8 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
 
 void ScriptChecker::CheckPartner(const Line& line, const CommandWord& word) {
   if (word.after.empty()) return;
-  for (const Line& earlier : lines_) {
-    if (earlier.number >= line.number) break;
-    if (MayBegin(earlier, word.after)) return;
-  }
+  const int first = MeetingLines(std::string(word.after)).first;
+  if (first > 0 && first < line.number) return;
   ScriptErrorAt(line, word.without,
                 std::string(word.word) + " with no " + std::string(word.after) + " before it");
 }
@@ -372,19 +374,23 @@ void ScriptChecker::NoteMarkers(const Line& line, const CommandWord& word) {
   openers_.push_back({&line, &word, std::move(markers)});
 }
 
-bool ScriptChecker::MetBetween(std::string_view marker, int after, int before) const {
-  return std::any_of(lines_.begin(), lines_.end(), [&](const Line& line) {
-    return line.number > after && line.number < before && MayBegin(line, marker);
-  });
+const std::pair<int, int>& ScriptChecker::MeetingLines(const std::string& text) {
+  const auto [it, added] = meetings_.try_emplace(text, 0, 0);
+  if (!added) return it->second;
+  for (const Line& line : lines_) {
+    if (!MayBegin(line, text)) continue;
+    if (it->second.first == 0) it->second.first = line.number;
+    it->second.second = line.number;
+  }
+  return it->second;
 }
 
 void ScriptChecker::CheckMarkersMet() {
-  constexpr int kEnd = 1 << 30;
   for (const Opener& opener : openers_) {
     const int at = opener.line->number;
     std::vector<std::string> missing;
     for (const std::string& marker : opener.markers) {
-      if (!MetBetween(marker, at, kEnd)) missing.push_back(marker);
+      if (MeetingLines(marker).second <= at) missing.push_back(marker);
     }
     if (missing.empty()) continue;
     const std::string word(opener.word->word);
@@ -392,7 +398,7 @@ void ScriptChecker::CheckMarkersMet() {
     if (kind == MarkerKind::kLabel) {
       std::string message = "the label \"" + missing[0] + "\" of " + word +
                             " never comes later in the file: the rest of the script is passed over";
-      if (MetBetween(missing[0], 0, at)) message += " (a jump only goes forward)";
+      if (MeetingLines(missing[0]).first > 0) message += " (a jump only goes forward)";
       Warning(*opener.line, message);
     } else if (kind == MarkerKind::kSections) {
       std::string list;
