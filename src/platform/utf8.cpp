@@ -10,19 +10,6 @@ namespace {
 
 constexpr int kFirstHigh = 0x80;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The high half of the screen's table turned round: code point -> CP437 byte.
 const std::map<char32_t, uint8_t>& HighBytes() {
   static const std::map<char32_t, uint8_t> table = [] {
