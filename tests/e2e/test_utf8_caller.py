@@ -1,10 +1,14 @@
-"""A caller whose terminal shows UTF-8 (QUARN_CHARSET=utf-8): the channel
-carries UTF-8 both ways, while everything inside stays CP437."""
+"""A caller whose terminal shows UTF-8 (--utf8 or QUARN_CHARSET=utf-8): the
+channel carries UTF-8 both ways, while everything inside stays CP437."""
 import time
 
-from quarnkit import CALLER
+import pytest
 
-UTF8 = {"QUARN_CHARSET": "utf-8"}
+from quarnkit import CALLER, DEFAULT_ARGS
+
+# Each way a board can select UTF-8: the option, or the environment.
+SELECTED_BY = {"option": (("--utf8", *DEFAULT_ARGS), None),
+               "environment": (DEFAULT_ARGS, {"QUARN_CHARSET": "utf-8"})}
 BOX_RULE = "\u2550".encode() * 66  # the elevator plate's rule, CP437 205 x 66
 CURSOR = "\u2590".encode()         # the block cursor, CP437 222
 FLOOR = ("/LABEL", "/INPUT:Your name", "/NEWS:|N signed the book..", "Thank you, |N.")
@@ -14,11 +18,12 @@ def wait_caller(visit, data, timeout=8.0):
     visit.expect(caller=data, timeout=timeout)
 
 
-def test_utf8_caller_sees_box_characters_and_cursor_and_types_e_acute(run, demo):
+@pytest.mark.parametrize("args, env", SELECTED_BY.values(), ids=SELECTED_BY.keys())
+def test_utf8_caller_sees_box_characters_and_cursor_and_types_e_acute(run, demo, args, env):
     demo.modem(port=9)
     demo.script(*FLOOR, name="quarn/MOSSGAT1.IGM")
     news_before = demo.read("data/NEWS.TXT")
-    visit = run(demo, caller=True, env=UTF8)
+    visit = run(demo, args=args, caller=True, env=env)
     wait_caller(visit, b"to exit: " + CURSOR)
     assert BOX_RULE in visit.caller_bytes
     assert b"\x1b[" in visit.caller_bytes  # the colour sequences go out as they are
