@@ -65,16 +65,17 @@ size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& opti
     entry->apply(options, "");
     return at + 1;
   }
-  if (equals != std::string_view::npos) {
-    entry->apply(options, std::string(text.substr(equals + 1)));
-    return at + 1;
-  }
-  if (at + 1 >= args.size() || args[at + 1].empty()) {
+  const bool joined = equals != std::string_view::npos;
+  const std::string value = joined ? std::string(text.substr(equals + 1))
+                            : at + 1 < args.size() ? args[at + 1]
+                                                   : std::string();
+  // An empty value would read as the option not given at all.
+  if (value.empty()) {
     options.error = "--" + std::string(entry->name) + " needs " + std::string(entry->argument);
     return 0;
   }
-  entry->apply(options, args[at + 1]);
-  return at + 2;
+  entry->apply(options, value);
+  return joined ? at + 1 : at + 2;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
       {{"--Help"}, "unknown option --Help"},
       {{"--dropfile"}, "--dropfile needs PATH"},
       {{"--dropfile", "", "N1"}, "--dropfile needs PATH"},
+      {{"--dropfile=", "N1"}, "--dropfile needs PATH"},
       {{"--utf8=yes", "N1"}, "--utf8 takes no value"},
       {{"--stdio", "N1", "#x"}, "--stdio applies to a drop file only (--dropfile PATH)"},
       {{"--try"}, "--try needs DIR"},

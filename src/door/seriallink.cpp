@@ -24,7 +24,7 @@ void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& mode
                      const std::string& name) {
   const auto item = [&reader, &name] {
     std::string text = reader.ReadItem();
-    if (text.empty() && reader.AtEnd()) throw Fault("Input past end of " + name);
+    if (text.empty() && reader.AtEnd()) throw Fault("Input past end of " + name, name);
     return text;
   };
   modem.callerName = item();

@@ -85,6 +85,10 @@ CASES = [
     ("fault", lambda i: i.remove("quarn/QUARN1.ANS"), False, None, choose("I"), "-",
      r'fault step="Begin/2"',
      [r'event=fault file="{home}/QUARN1\.ANS" step="Begin/2" detail="cannot open .*"'], WHO),
+    ("short-modem-file", lambda i: i.write("node0/MODEM.CFG", f"{BOARD}\r\n"), False, None,
+     nothing, "-", r'fault step="ModCFG1: \[MODEM\.CFG\]"',
+     [r'event=fault file="{node}/MODEM\.CFG" step="ModCFG1: \[MODEM\.CFG\]" '
+      r'detail="Input past end of MODEM\.CFG"'], (BOARD, "")),
     ("startup-stopped", lambda i: i.remove("data/Stuff.Dat"), False, None, nothing, "-",
      r'startup-stopped step="STUFF\.DAT is i/c\." file="{data}Stuff\.Dat"',
      [r'event=startup-stopped file="{data}Stuff\.Dat" step="STUFF\.DAT is i/c\." detail=".+"'],
@@ -115,6 +119,7 @@ def test_the_log_line_of_every_way_a_visit_ends(run, demo, setup, caller, env, d
     assert visit.finish(timeout=10) == 0
     fill = {"home": re.escape(str(demo.home.resolve())),
             "data": re.escape(str(demo.data.resolve()) + "/"),
+            "node": re.escape(str(demo.path("node0").resolve())),
             "line": getattr(visit, "reported_line", "")}
     lines = log_lines(demo)
     wanted = [STAMP + e.format(**fill) for e in events]
