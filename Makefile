@@ -4,6 +4,8 @@
 #   make test   build (plain and sanitized) and run the unit and end-to-end tests
 #   make install   install into $(PREFIX) (default /usr/local; DESTDIR= honoured)
 #   make package   build the Debian package quarn_<version>_<arch>.deb in $(BUILD)
+#   make stress    build, then put build/quarn under load, signals and floods (a few minutes)
+#   make try IGM=DIR  build, then play the IGMs of the folder DIR on a throw-away installation
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,8 +17,8 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet \
             dpkg-dev file
 
-.PHONY: all deps build asan demo test unit layers clean
-.PHONY: demo-telnet install package
+.PHONY: all deps build asan demo test unit layers clean stress
+.PHONY: demo-telnet install package try
 
 all: build
 
@@ -46,6 +48,11 @@ demo: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@cd $(BUILD)/demo-run/node0 && ../../quarn N0 '#../quarn/'
 
+# The folder is only read; the installation is made under TMPDIR (or /tmp) and kept.
+try: build
+	@if [ -z '$(IGM)' ]; then echo "usage: make try IGM=DIR (a folder of control files and scripts)" >&2; exit 2; fi
+	@$(BUILD)/quarn --try '$(IGM)'
+
 # Each caller gets the next free node; Ctrl-C stops the listener.
 PORT ?= 2323
 demo-telnet: build
@@ -72,12 +79,18 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/quarn_*.deb
 
+# Not part of `make test`: a board of 1,000 players and several hundred visits,
+# bounded by the harness (every wait has a deadline, every visit is killed at the
+# end). SEED= repeats a run's random choices; exit status 1 when a case lost data.
+stress: build
+	$(PYTHON) tests/stress/stress.py --quarn $(BUILD)/quarn --work $(BUILD)/stress-run
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
 # Fuzzing and benchmarks, each in its own build directory, outside `make test`.
 #   make fuzz    builds the libFuzzer targets (clang) and runs each for FUZZ_SECONDS
-#   make bench   builds the benchmarks and runs them once
+#   make bench   builds the benchmarks and runs them once, then measures what a node costs
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 FUZZ_SECONDS ?= 30
@@ -105,8 +118,17 @@ fuzz: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
 
-bench: PACKAGES += libbenchmark-dev
-bench: deps
+# Then what a node costs: $(BUILD)/quarn on real sockets beside cat and the C
+# references of bench/driver (about half a minute; no timing ever fails).
+BENCH_TOOLS  := echoloop minimal startref
+
+bench: PACKAGES += libbenchmark-dev gcc
+bench: deps build
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BENCH=ON >/dev/null
 	@ninja -C $(BENCH_BUILD) -j $(JOBS) quarn_bench
+	@mkdir -p $(BENCH_BUILD)/driver
+	@for t in $(BENCH_TOOLS); do \
+	  cc -O2 -Wall -Wextra -Werror -o $(BENCH_BUILD)/driver/$$t bench/driver/$$t.c || exit 1; \
+	done
 	@$(BENCH_BUILD)/bench/quarn_bench
+	@$(PYTHON) bench/driver/nodecost.py --quarn $(BUILD)/quarn --tools $(BENCH_BUILD)/driver

@@ -3,6 +3,7 @@
 //   igmcheck [--dialect host|lord] [--quiet] FILE...
 // Exit status 0 clean, 1 warnings only, 2 errors or a bad command line. It
 // never writes a file.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "  --quiet              print nothing; the exit status tells\n"
     "  --help, --version    print this text or the version and exit\n"
     "Exit status: 0 clean, 1 warnings only, 2 errors or a bad command line.\n";
+
+constexpr std::string_view kDialectOption = "--dialect";
 
 struct Options {
   std::optional<quarn::script::Dialect> dialect = quarn::checker::kDialectFromHeader;
@@ -57,10 +60,12 @@ int ParseArguments(int argc, char** argv, Options& options) {
       return 0;
     } else if (arg == "--quiet") {
       options.quiet = true;
-    } else if (arg == "--dialect" && i + 1 < argc) {
-      const std::string_view name = argv[++i];
+    } else if (arg == kDialectOption || arg.starts_with(std::string(kDialectOption) + "=")) {
+      std::string_view name = arg.substr(std::min(arg.size(), kDialectOption.size() + 1));
+      if (arg == kDialectOption) name = i + 1 < argc ? argv[++i] : "";
       if (name != "host" && name != "lord") return Refuse("--dialect is host or lord");
-      options.dialect = name == "lord" ? quarn::script::Dialect::kLord : quarn::script::Dialect::kHost;
+      options.dialect =
+          name == "lord" ? quarn::script::Dialect::kLord : quarn::script::Dialect::kHost;
     } else {
       return Refuse("unknown option " + std::string(arg));
     }

@@ -7,12 +7,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/dropfile.h"
 #include "cli/options.h"
+#include "cli/sandbox.h"
 #include "platform/linux/linux.h"
+#include "platform/linux/stderrdiagnostics.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"
@@ -20,20 +25,29 @@
 #ifndef QUARN_BUILD_VERSION
 #define QUARN_BUILD_VERSION "unknown"
 #endif
+#ifndef QUARN_SOURCE_DEMO
+#define QUARN_SOURCE_DEMO ""
+#endif
 
 namespace {
 
 constexpr int kUsageError = 2;
 
+// The folder of the running program (<prefix>/bin); "" when it cannot be told.
+std::string ProgramDirectory() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  const std::string path(exe, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
 // The installed docs beside the running program (<prefix>/bin/quarn ->
 // <prefix>/share/doc/quarn/); where there are none, where an install puts them.
 std::string DocPlace() {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string place(exe, static_cast<size_t>(n));
-    place = place.substr(0, place.rfind('/'));
-    place = place.substr(0, place.rfind('/') + 1) + "share/doc/quarn/";
+  const std::string program = ProgramDirectory();
+  if (!program.empty()) {
+    const std::string place = program.substr(0, program.rfind('/') + 1) + "share/doc/quarn/";
     if (access(place.c_str(), R_OK) == 0) return place;
   }
   return "<prefix>/share/doc/quarn/ (/usr/local/ by make install, /usr/ by the package)";
@@ -50,6 +64,50 @@ int Refuse(const std::string& line, bool withHint) {
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// --try: the sandbox built from the folder, with the node folder made the
+// current directory; the error line when it cannot be.
+std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sandbox>& sandbox) {
+  const quarn::cli::DemoPlace demo =
+      quarn::cli::FindDemo(std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
+  if (!demo.error.empty()) return demo.error;
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) return "quarn: --try: no temporary folder: " + ec.message();
+  quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(folder, demo.folder, temp);
+  if (!built.error.empty()) return built.error;
+  if (chdir(built.sandbox.node.c_str()) != 0) {
+    return "quarn: --try: cannot enter " + built.sandbox.node.string();
+  }
+  sandbox = std::move(built.sandbox);
+  return "";
+}
+
+// One visit on the real platform; the terminal is restored when it returns.
+// A standard stream closed at start is no keyboard, screen or channel.
+void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
+                 const quarn::platform::StandardStreams& streams) {
+  quarn::platform::InstallSignalHandlers();
+  quarn::platform::StdioRole role;
+  role.inputOpen = streams.open[STDIN_FILENO];
+  role.outputOpen = streams.open[STDOUT_FILENO];
+  quarn::platform::LinuxClock clock;
+  quarn::platform::TerminalDisplay display(role);
+  quarn::platform::LinuxKeyboard keyboard(role);
+  quarn::platform::LinuxSerialKit serial(role);
+  serial.SetUtf8(utf8);
+  quarn::platform::Console console(&display);
+  quarn::platform::StderrDiagnostics diagnostics(role, serial);
+
+  quarn::DoorSession session;
+  session.platform = {&files, &console, &keyboard, &clock, &serial, &diagnostics};
+  try {
+    quarn::startup::RunVisit(session, commandLine);
+  } catch (const quarn::SessionOver&) {
+    // Every way out of the visit arrives here.
+  }
+  console.Refresh();
 }
 
 }  // namespace
@@ -75,23 +133,13 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  quarn::platform::InstallSignalHandlers();
-  quarn::platform::StdioRole role;
-  role.inputOpen = streams.open[STDIN_FILENO];
-  role.outputOpen = streams.open[STDOUT_FILENO];
-  quarn::platform::LinuxClock clock;
-  quarn::platform::TerminalDisplay display(role);
-  quarn::platform::LinuxKeyboard keyboard(role);
-  quarn::platform::LinuxSerialKit serial(role);
-  quarn::platform::Console console(&display);
-
-  quarn::DoorSession session;
-  session.platform = {&files, &console, &keyboard, &clock, &serial};
-  try {
-    quarn::startup::RunVisit(session, options.commandLine);
-  } catch (const quarn::SessionOver&) {
-    // Every way out of the visit arrives here.
+  std::optional<quarn::cli::Sandbox> sandbox;
+  if (!options.tryFolder.empty()) {
+    const std::string error = EnterSandbox(options.tryFolder, sandbox);
+    if (!error.empty()) return Refuse(error, false);
   }
-  console.Refresh();
+
+  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8, streams);
+  if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
   return 0;
 }

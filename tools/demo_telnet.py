@@ -1,17 +1,24 @@
 #!/usr/bin/python3
 """A tiny board for the demo installation: telnet callers on 127.0.0.1.
 
-Each accepted connection gets the lowest free node number n (1-99) and its own
-node directory <run>/node<n>, made from <run>/node0: ZORVANE.<n> and TimeLeft.<n>
-copied, MODEM.<n> with the caller's name from MODEM.CFG, no FOSSIL and port 9.
-quarn then runs there as `quarn N<n> '#../quarn/'` with the connection as
-descriptor 9, as a board hands a call to a door. The node is free again when
-the program ends. Ctrl-C stops the listener: visits still running are sent
-SIGHUP, as a board does when it goes down, so their records are saved.
+Each accepted connection gets the lowest free node number n (1-99) and is asked
+two questions: a name, and whether the caller's terminal shows CP437 (a BBS
+client) or UTF-8 (most terminals today). A name the board has not seen becomes
+a new player: a line "name~name" in data/NAMELIST.DAT and a fresh record in
+data/PLAYERS.DAT. A name that is in the lift right now, or that is already
+another caller's player, is refused, so two callers are never the same player.
+The node directory <run>/node<n> is then made from <run>/node0: ZORVANE.<n> and
+TimeLeft.<n> copied, MODEM.<n> with the caller's name, no FOSSIL and port 9.
+quarn runs there as `quarn N<n> '#../quarn/'` with the connection as
+descriptor 9, as a board hands a call to a door, and with --utf8 before the
+command line for a UTF-8 terminal. The node is free again when the program ends. Ctrl-C
+stops the listener: visits still running are sent SIGHUP, as a board does when
+it goes down, so their records are saved.
 
     demo_telnet.py --quarn build/quarn --run build/demo-run [--port 2323]
 """
 import argparse
+import datetime
 import os
 import select
 import shutil
@@ -26,6 +33,29 @@ CALLER_FD = 9
 MAX_NODE = 99
 # How long stopping waits for the visits that got SIGHUP.
 STOP_GRACE = 5.0
+# How long a caller may take over the questions before the line is hung up.
+ANSWER_TIME = 300.0
+LONGEST_NAME = 15  # the player file's name column
+
+IAC, WILL, SB, SE = 255, 251, 250, 240
+ECHO, SUPPRESS_GO_AHEAD = 1, 3
+CR, LF, BS, DEL = 13, 10, 8, 127
+
+# PLAYERS.DAT: 240-byte records of text columns, in order (name, width, value
+# of a new player). The host game reads them by offset; see hostdata/playerrecord.h.
+RECORD_LENGTH = 240
+NEW_PLAYER = [
+    ("name", 15, None), ("money", 8, "100"), ("bank", 8, "0"), ("sex", 1, "M"),
+    ("hostData33", 4, "1"), ("marker", 20, "NNNNNNNNNNNN NNNNNN|"), ("letterI", 1, "A"),
+    ("letterJ", 1, "A"), ("hitPoints", 8, "20"), ("experience", 8, "0"), ("level", 2, "1"),
+    ("hostData77", 10, None), ("fights", 2, "10"), ("hostData89", 1, "1"),
+    ("hostData90", 3, "0"), ("recordTextD", 10, "Newcomer"), ("hostData103", 8, "00000000"),
+    ("extension", 128, ""), ("end", 2, ""),
+]
+
+NAME_QUESTION = b"\r\nThe demo board of the Old Lift.\r\nYour name: "
+CHARSET_QUESTION = (b"\r\nDoes your terminal show CP437 (a BBS client) or UTF-8 (most "
+                    b"terminals)? [C/U]: ")
 
 
 def log(text):
@@ -42,20 +72,139 @@ def modem_fields(node0):
     return ["Caller"] + ["0"] * 9
 
 
-def make_node(run, n):
+def make_node(run, n, caller):
     """<run>/node<n> from <run>/node0, with the files the board writes per call."""
     node0, node = run / "node0", run / f"node{n}"
     node.mkdir(exist_ok=True)
     shutil.copyfile(node0 / "ZORVANE.CFG", node / f"ZORVANE.{n}")
     shutil.copyfile(node0 / "TimeLeft.0", node / f"TimeLeft.{n}")
     fields = modem_fields(node0)
+    fields[0] = caller
     fields[1] = str(CALLER_FD)  # port: the handed-over descriptor
     fields[8] = "0"             # no FOSSIL
     (node / f"MODEM.{n}").write_bytes((",".join(fields) + "\r\n").encode("latin-1"))
     return node
 
 
-def start_visit(quarn, node, n, conn):
+def new_player_record(name):
+    """A fresh record in the player file's columns, for a first visit."""
+    today = datetime.date.today().strftime("%m%d%Y") + "01"
+    out = b""
+    for column, width, value in NEW_PLAYER:
+        text = name if column == "name" else today if column == "hostData77" else value
+        out += text.encode("latin-1")[:width].ljust(width, b" ")
+    assert len(out) == RECORD_LENGTH
+    return out
+
+
+class Players:
+    """The demo's NAMELIST.DAT (board name ~ player name) and PLAYERS.DAT."""
+
+    def __init__(self, data):
+        self.namelist, self.players = data / "NAMELIST.DAT", data / "PLAYERS.DAT"
+
+    def _board_names(self):
+        """Board name (folded) -> player name."""
+        out = {}
+        for line in self.namelist.read_bytes().decode("latin-1").splitlines():
+            board, tilde, player = line.partition("~")
+            if tilde:
+                out.setdefault(board.strip().upper(), player.strip())
+        return out
+
+    def _player_names(self):
+        data = self.players.read_bytes() if self.players.exists() else b""
+        return {data[at:at + LONGEST_NAME].decode("latin-1").rstrip().upper()
+                for at in range(0, len(data) - RECORD_LENGTH + 1, RECORD_LENGTH)}
+
+    def player_of(self, board):
+        """The player a board name plays, "" for a name never seen, or None
+        when the name is already another caller's player."""
+        known = self._board_names()
+        if board.upper() in known:
+            return known[board.upper()]
+        return None if board.upper() in self._player_names() else ""
+
+    def create(self, name):
+        """The name becomes a caller of the board and a player of the game."""
+        listed = self.namelist.read_bytes()
+        if listed and not listed.endswith(b"\n"):
+            listed += b"\r\n"
+        self.namelist.write_bytes(listed + f"{name}~{name}\r\n".encode("latin-1"))
+        data = self.players.read_bytes() if self.players.exists() else b""
+        data = data[:len(data) - len(data) % RECORD_LENGTH]  # a cut-off record is dropped
+        self.players.write_bytes(data + new_player_record(name))
+
+
+class Questions:
+    """The two questions on a fresh connection, answered a byte at a time.
+    We echo (so every client, in line or character mode, shows the answer) and
+    take telnet commands out of what the caller sends."""
+
+    def __init__(self, conn, node, peer):
+        self.conn, self.node, self.peer = conn, node, peer
+        self.deadline = time.monotonic() + ANSWER_TIME
+        self.telnet = "data"
+        self.line = bytearray()
+        self.name = self.player = None
+        self.new = False
+        self.utf8 = None
+        self.after_cr = False
+        conn.sendall(bytes([IAC, WILL, ECHO, IAC, WILL, SUPPRESS_GO_AHEAD]) + NAME_QUESTION)
+
+    def say(self, text):
+        try:
+            self.conn.sendall(text)
+        except OSError:
+            pass
+
+    def _keys(self, data):
+        """The caller's bytes of the data, telnet commands taken out."""
+        out = bytearray()
+        for b in data:
+            if self.telnet == "data":
+                if b == IAC:
+                    self.telnet = "iac"
+                else:
+                    out.append(b)
+            elif self.telnet == "iac":
+                self.telnet = {IAC: "data", SB: "sb"}.get(b, "option" if b >= WILL else "data")
+                if b == IAC:
+                    out.append(b)
+            elif self.telnet == "option":
+                self.telnet = "data"
+            elif self.telnet == "sb":
+                self.telnet = "sbiac" if b == IAC else "sb"
+            else:
+                self.telnet = "data" if b == SE else "sb"
+        return out
+
+    def feed(self, data, answer):
+        """Takes received bytes; answer(text) checks a finished line and returns
+        the next question, or None when the line is not acceptable (it has then
+        said why). True once both questions are answered."""
+        for b in self._keys(data):
+            if (b == LF or b == 0) and self.after_cr:
+                self.after_cr = False
+                continue
+            self.after_cr = b == CR
+            if b in (CR, LF):
+                text = self.line.decode("latin-1").strip()
+                self.line.clear()
+                self.say(b"\r\n")
+                if answer(self, text):
+                    return True
+            elif b in (BS, DEL):
+                if self.line:
+                    self.line.pop()
+                    self.say(b"\b \b")
+            elif 32 <= b < 127 and len(self.line) < 40:
+                self.line.append(b)
+                self.say(bytes([b]))
+        return False
+
+
+def start_visit(quarn, node, n, conn, utf8):
     fd = conn.fileno()
 
     def hand_over():
@@ -65,8 +214,11 @@ def start_visit(quarn, node, n, conn):
         else:
             os.dup2(fd, CALLER_FD)
 
+    env = dict(os.environ)
+    env.pop("QUARN_CHARSET", None)
+    options = ["--utf8"] if utf8 else []
     return subprocess.Popen(
-        [str(quarn), f"N{n}", "#../quarn/"], cwd=node, close_fds=False,
+        [str(quarn), *options, f"N{n}", "#../quarn/"], cwd=node, close_fds=False, env=env,
         preexec_fn=hand_over, start_new_session=True,
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
@@ -91,12 +243,21 @@ def hang_up(conn):
 class Board:
     def __init__(self, quarn, run, port):
         self.quarn, self.run = quarn, run
-        self.visits = {}  # node -> (process, connection)
+        self.players = Players(run / "data")
+        self.visits = {}  # node -> (process, connection, board and player names)
+        self.asking = {}  # connection's descriptor -> Questions
         self.listener = socket.create_server(("127.0.0.1", port), backlog=16)
         self.port = self.listener.getsockname()[1]
 
     def free_node(self):
-        return next((n for n in range(1, MAX_NODE + 1) if n not in self.visits), None)
+        busy = set(self.visits) | {q.node for q in self.asking.values()}
+        return next((n for n in range(1, MAX_NODE + 1) if n not in busy), None)
+
+    def names_in_use(self):
+        """The board and player names of every caller past the first question."""
+        names = {name for _, _, names in self.visits.values() for name in names}
+        names |= {name for q in self.asking.values() if q.name for name in (q.name, q.player)}
+        return {name.upper() for name in names}
 
     def accept(self):
         conn, peer = self.listener.accept()
@@ -105,33 +266,89 @@ class Board:
             conn.sendall(b"All nodes are busy; call again later.\r\n")
             hang_up(conn)
             return
-        process = start_visit(self.quarn, make_node(self.run, n), n, conn)
-        self.visits[n] = (process, conn)
-        log(f"node {n}: caller from {peer[0]}:{peer[1]} (pid {process.pid})")
+        self.asking[conn.fileno()] = Questions(conn, n, peer)
+        log(f"node {n}: caller from {peer[0]}:{peer[1]}")
+
+    def answer(self, q, text):
+        """One answered line; True when the call can go to quarn."""
+        if q.name is None:
+            player = self.players.player_of(text)
+            if not text or len(text) > LONGEST_NAME or any(c in text for c in '~,"'):
+                q.say(b"A name of 1 to 15 letters, please (no ~ , or \").\r\n" + NAME_QUESTION)
+            elif {text.upper(), (player or "").upper()} & self.names_in_use():
+                q.say(b"That name is in the lift right now; pick another.\r\n" + NAME_QUESTION)
+            elif player is None:
+                q.say(b"That name is another caller's player; pick another.\r\n"
+                      + NAME_QUESTION)
+            else:
+                q.name, q.player, q.new = text, player or text, player == ""
+                q.say(CHARSET_QUESTION)
+            return False
+        if text.upper() not in ("C", "U"):
+            q.say(b"C or U, please." + CHARSET_QUESTION)
+            return False
+        q.utf8 = text.upper() == "U"
+        return True
+
+    def hand_over(self, q):
+        del self.asking[q.conn.fileno()]
+        if q.new and self.players.player_of(q.name) == "":
+            self.players.create(q.name)
+            log(f"node {q.node}: new player {q.name}")
+        process = start_visit(self.quarn, make_node(self.run, q.node, q.name), q.node, q.conn,
+                              q.utf8)
+        self.visits[q.node] = (process, q.conn, (q.name, q.player))
+        log(f"node {q.node}: {q.name} ({'UTF-8' if q.utf8 else 'CP437'}) in quarn "
+            f"(pid {process.pid})")
+
+    def take(self, fd):
+        q = self.asking[fd]
+        try:
+            data = q.conn.recv(4096)
+        except OSError:
+            data = b""
+        if not data:
+            del self.asking[fd]
+            hang_up(q.conn)
+            log(f"node {q.node}: caller left before the lift; node free")
+        elif q.feed(data, self.answer):
+            self.hand_over(q)
 
     def reap(self):
-        for n, (process, conn) in list(self.visits.items()):
+        for n, (process, conn, _) in list(self.visits.items()):
             if process.poll() is not None:
                 hang_up(conn)
                 del self.visits[n]
                 log(f"node {n}: visit ended (exit code {process.returncode}); node free")
+        for fd, q in list(self.asking.items()):
+            if time.monotonic() > q.deadline:
+                q.say(b"\r\nNo answer; goodbye.\r\n")
+                del self.asking[fd]
+                hang_up(q.conn)
+                log(f"node {q.node}: no answer; node free")
 
     def serve(self):
         log(f"listening on 127.0.0.1:{self.port}; telnet 127.0.0.1 {self.port} to call; "
             "Ctrl-C stops")
         while True:
-            ready, _, _ = select.select([self.listener], [], [], 0.2)
-            if ready:
-                self.accept()
+            ready, _, _ = select.select([self.listener, *self.asking], [], [], 0.2)
+            for fd in ready:
+                if fd is self.listener:
+                    self.accept()
+                elif fd in self.asking:
+                    self.take(fd)
             self.reap()
 
     def stop(self):
         self.listener.close()
-        for process, _ in self.visits.values():
+        for q in self.asking.values():
+            hang_up(q.conn)
+        self.asking.clear()
+        for process, _, _ in self.visits.values():
             if process.poll() is None:
                 process.send_signal(signal.SIGHUP)
         deadline = time.monotonic() + STOP_GRACE
-        for process, _ in self.visits.values():
+        for process, _, _ in self.visits.values():
             try:
                 process.wait(max(0.0, deadline - time.monotonic()))
             except subprocess.TimeoutExpired:

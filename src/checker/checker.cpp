@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "checker/scriptcheck.h"
-#include "session/fault.h"
 #include "platform/files.h"
 #include "script/floormenu.h"
 #include "script/runner.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::checker {
@@ -46,7 +46,7 @@ void Checker::CheckPath(const std::string& path) {
     if (IsControlFileName(path)) {
       CheckControlFile(path);
     } else {
-      CheckScript(path, dialect_);
+      CheckScript(path, dialect_, FolderOf(path));
     }
   } catch (const Fault& fault) {
     findings_.Error(path, 0, std::string("cannot be read: ") + fault.what());
@@ -80,30 +80,29 @@ void Checker::CheckControlFile(const std::string& path) {
                             "the first script " + TrimRight(lines[2]) + " does not exist");
     return;
   }
-  CheckScript(script, dialect);
+  CheckScript(script, dialect, FolderOf(path));
 }
 
-void Checker::CheckScript(const std::string& path, std::optional<script::Dialect> given) {
+void Checker::CheckScript(const std::string& path, std::optional<script::Dialect> given,
+                          const std::string& home) {
   if (!FirstVisit(path)) return;
   const auto reader = files_.OpenText(path);
-  script::Dialect dialect = script::Dialect::kHost;
-  if (given.has_value()) {
-    dialect = *given;
-  } else {
-    const auto peek = files_.OpenText(path);
-    const bool lord = !peek->AtEnd() && StartsWith(UpperAscii(peek->ReadLine()), kLordHeaderStart);
-    dialect = lord ? script::Dialect::kLord : script::Dialect::kHost;
-  }
+  const auto peek = files_.OpenText(path);
+  const std::string first = peek->AtEnd() ? std::string() : peek->ReadLine();
+  const script::Dialect dialect =
+      given.value_or(StartsWith(UpperAscii(first), kLordHeaderStart) ? script::Dialect::kLord
+                                                                     : script::Dialect::kHost);
   const ScriptError header = script::ReadHeader(*reader, dialect);
   if (header != ScriptError::kNone) {
-    findings_.ScriptErrorAt(path, 1, header);
+    // The runner refuses a script that is a header alone as it refuses a bad header.
+    const bool alone = !first.empty() && script::HeaderError(first, dialect) == ScriptError::kNone;
+    findings_.ScriptErrorAt(path, 1, header, alone ? "no line follows the header" : "");
     return;
   }
-  const std::string home = FolderOf(path);
   const auto exists = [&](const std::string& name) { return files_.CanOpen(home + name); };
   for (const std::string& name :
        CheckScriptLines(path, RestOf(*reader), dialect, exists, findings_)) {
-    CheckScript(home + name, dialect);
+    CheckScript(home + name, dialect, home);
   }
 }
 

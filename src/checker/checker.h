@@ -34,7 +34,10 @@ class Checker {
 
  private:
   void CheckControlFile(const std::string& path);
-  void CheckScript(const std::string& path, std::optional<script::Dialect> dialect);
+  // home: the folder the names the script /LOAD:s are relative to, as the
+  // runner reads them from its home directory whichever script names them.
+  void CheckScript(const std::string& path, std::optional<script::Dialect> dialect,
+                   const std::string& home);
   bool FirstVisit(const std::string& path);
 
   platform::Files& files_;

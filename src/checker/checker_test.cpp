@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "checker/scriptcheck.h"
-#include "support/fakes.h"
 #include "script/runner.h"
+#include "support/fakes.h"
 
 namespace quarn::checker {
 namespace {
@@ -63,6 +63,16 @@ TEST(CheckScriptLines, WhatEachLineRaises) {
         "3: warning: /ENDHORSE never comes later"},
        script::Dialect::kLord},
       {"LoadedScriptMissing", {"/LOAD:GONE.IGM"}, {"2: error: script error 8 (GONE.IGM does not"}},
+      {"AMacroLineIsTextAndEndsNoBlock",
+       {"/MALE", "|N", "/MALE", "/ENDSEX"},
+       {"4: warning: /MALE opens a block inside the block of line 2"}},
+      {"EmptyLabel",
+       {"/GOTO:", "/GOSUB:"},
+       {"2: warning: /GOTO: has no label", "3: warning: /GOSUB: has no label"}},
+      {"SectionsAMacroCounts", {"/LABEL", "/CHOICE:|N", "/1CHOICE", "/9CHOICE"}, {}},
+      {"TabInALineMacrosMayShorten",
+       {std::string(252, 'x') + "\t|A"},
+       {"2: error: script error 16"}},
       {"TooLongOnlyWithoutMacros",
        {std::string(255, 'x'), std::string(250, 'x') + "|A|B|C"},
        {"2: error: script error 15"}},
@@ -118,6 +128,16 @@ TEST(Checker, FollowsControlFilesAndLoads) {
   // The first script named again, directly, is not checked twice.
   EXPECT_EQ(folder.CheckPaths({"/h/GOOD.ZOR", "/h/first.igm", "/h/LORDISH.LOR"}), expected);
   EXPECT_EQ(folder.findings.ExitStatus(), 2);
+}
+
+TEST(Checker, LoadedNamesAreOfTheHomeDirectory) {
+  Folder folder;
+  folder.files.Put("/h/A.ZOR", "Zorvane IGM Script\r\nTitle\r\nSUB/FIRST.IGM\r\n");
+  folder.files.Put("/h/SUB/FIRST.IGM", "ZORVANE IGM SCRIPT: First\r\n/LOAD:NEXT.IGM\r\n");
+  folder.files.Put("/h/NEXT.IGM", "ZORVANE IGM SCRIPT: Next\r\n/WAIT:0\r\n");
+  const std::vector<std::string> found = folder.CheckPaths({"/h/A.ZOR"});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("/h/NEXT.IGM:2: error: script error 28", 0), 0u);
 }
 
 TEST(Checker, BadControlFiles) {

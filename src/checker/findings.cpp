@@ -23,10 +23,6 @@ std::string PlainText(std::string_view colourText) {
   return TrimRight(text);
 }
 
-std::string Counted(int n, const char* noun) {
-  return NumberText(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string FormatFinding(const Finding& finding) {
@@ -65,7 +61,8 @@ void Findings::ScriptErrorAt(const std::string& file, int line, ScriptError erro
 }
 
 std::string Findings::Summary() const {
-  return Counted(errors_, "error") + ", " + Counted(warnings_, "warning");
+  // One form for every count, so that tools can read it.
+  return NumberText(errors_) + " errors, " + NumberText(warnings_) + " warnings";
 }
 
 int Findings::ExitStatus() const {

@@ -36,7 +36,7 @@ class Findings {
   const std::vector<Finding>& all() const { return all_; }
   int errors() const { return errors_; }
   int warnings() const { return warnings_; }
-  // "N errors, M warnings" (a count of one is singular).
+  // "N errors, M warnings", whatever the counts.
   std::string Summary() const;
   // 0 clean, 1 warnings only, 2 errors.
   int ExitStatus() const;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <utility>
 
-#include "session/fault.h"
 #include "script/commandtable.h"
 #include "script/flow.h"
 #include "script/loading.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::checker {
@@ -31,6 +32,7 @@ struct Opener {
   const Line* line;
   const CommandWord* word;
   std::vector<std::string> markers;
+  bool anySection = false;  // sections whose count a macro gives: any of them may follow
 };
 
 const char* DialectName(script::Dialect dialect) {
@@ -42,8 +44,9 @@ script::Dialect OtherDialect(script::Dialect dialect) {
 }
 
 // True when the line's MatchLine begins with the text, or may once its macros
-// are expanded.
+// are expanded. A "/" that a macro puts first makes text, never a command.
 bool MayBegin(const Line& line, std::string_view text) {
+  if (StartsWith(text, "/") && !StartsWith(line.match, "/")) return false;
   if (StartsWith(line.match, text)) return true;
   return line.bar != std::string::npos && StartsWith(text, line.match.substr(0, line.bar));
 }
@@ -57,6 +60,49 @@ std::string_view SlashWord(std::string_view match) {
   while (n < match.size() && IsAlphaNumeric(match[n])) ++n;
   if (n < match.size() && (match[n] == ':' || match[n] == '=')) ++n;
   return match.substr(0, n);
+}
+
+// True when the text before a line's first macro may still grow into a
+// command word or a numbered section once the macro is expanded.
+bool MayGrow(std::string_view prefix) {
+  if (prefix.ends_with(':') || prefix.ends_with('=')) return false;
+  if (prefix.find_first_not_of("0123456789", 1) == std::string_view::npos) return true;
+  for (const CommandRow& row : script::CommandTable()) {
+    for (const CommandWord& word : row.words) {
+      if (!word.word.empty() && StartsWith(word.word, prefix)) return true;
+    }
+  }
+  return false;
+}
+
+// The command whose numbered sections the line is written as ("/2CHOICE" is
+// a section of /CHOICE:), or nullptr; `number` gets the section's number.
+const CommandWord* SectionOf(std::string_view match, std::string_view& number) {
+  const size_t end = std::min(match.find_first_not_of("0123456789", 1), match.size());
+  if (end == 1) return nullptr;
+  for (const CommandRow& row : script::CommandTable()) {
+    for (const CommandWord& word : row.words) {
+      if (word.marker.kind == MarkerKind::kSections &&
+          StartsWith(match.substr(end), word.marker.text)) {
+        number = match.substr(1, end - 1);
+        return &word;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Why a /LOAD: name is not found, when the line's own text hides it: the
+// name is cut to its first characters, and blanks after it are part of it.
+std::string MissingLoadText(std::string_view match, const CommandWord& word,
+                            const std::string& name) {
+  const std::string rest = TrimRight(match.substr(std::min(match.size(), word.word.size())));
+  if (rest.size() > name.size()) {
+    return TrimRight(name) + " does not exist; a name is cut to " +
+           NumberText(static_cast<int64_t>(script::kLoadNameLength)) + " characters";
+  }
+  if (TrimRight(name) != name) return "\"" + name + "\" does not exist; blanks end the name";
+  return name + " does not exist";
 }
 
 // Edits (insert, delete, replace, swap of neighbours) from a to b.
@@ -122,7 +168,8 @@ bool MarkersKnown(const CommandWord& word, const Line& line) {
 
 class ScriptChecker {
  public:
-  ScriptChecker(const std::string& file, script::Dialect dialect) : file_(file), dialect_(dialect) {}
+  ScriptChecker(const std::string& file, script::Dialect dialect)
+      : file_(file), dialect_(dialect) {}
 
   std::vector<std::string> Run(const std::vector<std::string>& text, const ScriptExists& exists,
                                Findings& findings);
@@ -138,7 +185,9 @@ class ScriptChecker {
   void CheckMarkersMet();
   void CheckNesting();
   bool IsTarget(const Line& line) const;
-  bool MetBetween(std::string_view marker, int after, int before) const;
+  // The first and the last line that may begin with the text (0 when none),
+  // found once per text: scripts are long and the same markers recur.
+  const std::pair<int, int>& MeetingLines(const std::string& text);
   void Error(const Line& line, std::string message) {
     found_.push_back({file_, line.number, Severity::kError, std::move(message)});
   }
@@ -158,6 +207,7 @@ class ScriptChecker {
   const ScriptExists* exists_ = nullptr;
   std::vector<std::string> loads_;
   std::vector<Finding> found_;
+  std::map<std::string, std::pair<int, int>> meetings_;
 };
 
 std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text,
@@ -185,9 +235,12 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
 void ScriptChecker::CheckLine(const Line& line) {
   // The runner tests every line, passed over or not, after expanding its macros.
   const bool macros = line.bar != std::string::npos;
+  // A TAB stays whatever the macros make of the line's length.
   const ScriptError error = script::LineError(line.raw);
-  if (error == ScriptError::kTabInLine || (error == ScriptError::kLineTooLong && !macros)) {
+  if (error == ScriptError::kLineTooLong && !macros) {
     ScriptErrorAt(line, error);
+  } else if (line.raw.find('\t') != std::string::npos) {
+    ScriptErrorAt(line, ScriptError::kTabInLine);
   }
   if (!StartsWith(line.match, "/")) return;
   const CommandRow* row = script::FindCommand(line.match, dialect_);
@@ -200,7 +253,7 @@ void ScriptChecker::CheckLine(const Line& line) {
 
 void ScriptChecker::CheckUntaken(const Line& line) {
   const std::string_view slashWord = SlashWord(line.match);
-  if (line.bar == slashWord.size()) return;  // a macro may complete the word
+  if (line.bar == slashWord.size() && MayGrow(slashWord)) return;
   if (const CommandRow* row = RowOfWord(line.match, dialect_)) {
     if (line.bar != std::string::npos) return;
     Warning(line, "line too short for " + std::string(FirstWord(*row, line.match)) + " (at least " +
@@ -214,6 +267,12 @@ void ScriptChecker::CheckUntaken(const Line& line) {
     return;
   }
   if (IsTarget(line)) return;
+  std::string_view number;
+  if (const CommandWord* sections = SectionOf(line.match, number)) {
+    Warning(line, "no " + std::string(sections->word) + " before this line offers section " +
+                      std::string(number) + ": it is shown as text");
+    return;
+  }
   std::string message =
       "no command begins \"" + std::string(slashWord) + "\": the line is shown as text";
   const std::string_view close = Suggestion(slashWord, dialect_);
@@ -245,7 +304,12 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
   if (row.numberCheck == nullptr || line.bar != std::string::npos) return;
   try {
     const ScriptError error = row.numberCheck(line.match);
-    if (error != ScriptError::kNone) ScriptErrorAt(line, error);
+    if (error == ScriptError::kNone) return;
+    std::string context;
+    if (row.numberCheck == script::LoadCheck) {
+      context = TrimRight(script::LoadedScriptName(line.match)) + " leaves the home directory";
+    }
+    ScriptErrorAt(line, error, context);
   } catch (const Fault&) {
     Error(line, "a number outside 16 bits: a fault when the line runs");
   }
@@ -253,10 +317,8 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
 
 void ScriptChecker::CheckPartner(const Line& line, const CommandWord& word) {
   if (word.after.empty()) return;
-  for (const Line& earlier : lines_) {
-    if (earlier.number >= line.number) break;
-    if (MayBegin(earlier, word.after)) return;
-  }
+  const int first = MeetingLines(std::string(word.after)).first;
+  if (first > 0 && first < line.number) return;
   ScriptErrorAt(line, word.without,
                 std::string(word.word) + " with no " + std::string(word.after) + " before it");
 }
@@ -268,7 +330,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
     if (word.handler == script::LoadCommand &&
         script::LoadCheck(line.match) == ScriptError::kNone) {
       if (const std::string name = script::LoadedScriptName(line.match); !(*exists_)(name)) {
-        ScriptErrorAt(line, ScriptError::kScriptMissing, TrimRight(name) + " does not exist");
+        ScriptErrorAt(line, ScriptError::kScriptMissing, MissingLoadText(line.match, word, name));
       } else if (std::find(loads_.begin(), loads_.end(), name) == loads_.end()) {
         loads_.push_back(name);
       }
@@ -287,14 +349,22 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
 }
 
 void ScriptChecker::NoteMarkers(const Line& line, const CommandWord& word) {
-  if (word.marker.kind == MarkerKind::kNone || !MarkersKnown(word, line)) return;
+  if (word.marker.kind == MarkerKind::kNone) return;
+  if (!MarkersKnown(word, line)) {
+    if (word.marker.kind == MarkerKind::kSections) openers_.push_back({&line, &word, {}, true});
+    return;
+  }
   std::vector<std::string> markers;
   try {
     markers = script::MarkersOf(word, line.match);
   } catch (const Fault&) {
     return;  // reported with the line's numbers
   }
-  if (markers.empty()) return;
+  if (markers.empty()) {
+    // Only a label can be empty: the jump then sets no target and goes nowhere.
+    Warning(line, std::string(word.word) + " has no label: the line jumps nowhere");
+    return;
+  }
   if (word.marker.kind == MarkerKind::kLabel && StartsWith(markers[0], " ")) {
     Warning(line, "the label after " + std::string(word.word) +
                       " begins with a blank: no line can meet it, as every line loses its "
@@ -304,19 +374,23 @@ void ScriptChecker::NoteMarkers(const Line& line, const CommandWord& word) {
   openers_.push_back({&line, &word, std::move(markers)});
 }
 
-bool ScriptChecker::MetBetween(std::string_view marker, int after, int before) const {
-  return std::any_of(lines_.begin(), lines_.end(), [&](const Line& line) {
-    return line.number > after && line.number < before && MayBegin(line, marker);
-  });
+const std::pair<int, int>& ScriptChecker::MeetingLines(const std::string& text) {
+  const auto [it, added] = meetings_.try_emplace(text, 0, 0);
+  if (!added) return it->second;
+  for (const Line& line : lines_) {
+    if (!MayBegin(line, text)) continue;
+    if (it->second.first == 0) it->second.first = line.number;
+    it->second.second = line.number;
+  }
+  return it->second;
 }
 
 void ScriptChecker::CheckMarkersMet() {
-  constexpr int kEnd = 1 << 30;
   for (const Opener& opener : openers_) {
     const int at = opener.line->number;
     std::vector<std::string> missing;
     for (const std::string& marker : opener.markers) {
-      if (!MetBetween(marker, at, kEnd)) missing.push_back(marker);
+      if (MeetingLines(marker).second <= at) missing.push_back(marker);
     }
     if (missing.empty()) continue;
     const std::string word(opener.word->word);
@@ -324,7 +398,7 @@ void ScriptChecker::CheckMarkersMet() {
     if (kind == MarkerKind::kLabel) {
       std::string message = "the label \"" + missing[0] + "\" of " + word +
                             " never comes later in the file: the rest of the script is passed over";
-      if (MetBetween(missing[0], 0, at)) message += " (a jump only goes forward)";
+      if (MeetingLines(missing[0]).first > 0) message += " (a jump only goes forward)";
       Warning(*opener.line, message);
     } else if (kind == MarkerKind::kSections) {
       std::string list;
@@ -367,6 +441,8 @@ void ScriptChecker::CheckNesting() {
 bool ScriptChecker::IsTarget(const Line& line) const {
   for (const Opener& opener : openers_) {
     if (opener.line->number >= line.number) continue;
+    std::string_view number;
+    if (opener.anySection && SectionOf(line.match, number) == opener.word) return true;
     for (const std::string& marker : opener.markers) {
       if (StartsWith(line.match, marker)) return true;
     }
@@ -377,8 +453,9 @@ bool ScriptChecker::IsTarget(const Line& line) const {
 }  // namespace
 
 std::vector<std::string> CheckScriptLines(const std::string& file,
-                                          const std::vector<std::string>& lines, script::Dialect dialect,
-                                          const ScriptExists& exists, Findings& findings) {
+                                          const std::vector<std::string>& lines,
+                                          script::Dialect dialect, const ScriptExists& exists,
+                                          Findings& findings) {
   return ScriptChecker(file, dialect).Run(lines, exists, findings);
 }
 

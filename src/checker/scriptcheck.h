@@ -21,7 +21,8 @@ using ScriptExists = std::function<bool(const std::string& name)>;
 // file) in the dialect; adds the findings in line order. Returns the names of
 // the existing scripts the lines /LOAD: (known without running), each once.
 std::vector<std::string> CheckScriptLines(const std::string& file,
-                                          const std::vector<std::string>& lines, script::Dialect dialect,
-                                          const ScriptExists& exists, Findings& findings);
+                                          const std::vector<std::string>& lines,
+                                          script::Dialect dialect, const ScriptExists& exists,
+                                          Findings& findings);
 
 }  // namespace quarn::checker

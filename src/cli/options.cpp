@@ -16,7 +16,7 @@ struct OptionEntry {
 };
 
 // In the order --help lists them.
-constexpr std::array<OptionEntry, 5> kOptions = {{
+constexpr std::array<OptionEntry, 6> kOptions = {{
     {"help", "", "print this text and exit", [](Options& o, const std::string&) { o.help = true; }},
     {"version", "", "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; }},
@@ -28,6 +28,10 @@ constexpr std::array<OptionEntry, 5> kOptions = {{
      [](Options& o, const std::string&) { o.stdio = true; }},
     {"utf8", "", "the caller's terminal shows UTF-8 (also QUARN_CHARSET=utf-8)",
      [](Options& o, const std::string&) { o.utf8 = true; }},
+    {"try", "DIR",
+     "play the IGMs of the folder DIR on a throw-away installation\n"
+     "                   (node 0, the demo's host data, a fresh player); keeps it",
+     [](Options& o, const std::string& v) { o.tryFolder = v; }},
 }};
 
 const OptionEntry* FindOption(std::string_view name) {
@@ -61,16 +65,17 @@ size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& opti
     entry->apply(options, "");
     return at + 1;
   }
-  if (equals != std::string_view::npos) {
-    entry->apply(options, std::string(text.substr(equals + 1)));
-    return at + 1;
-  }
-  if (at + 1 >= args.size() || args[at + 1].empty()) {
+  const bool joined = equals != std::string_view::npos;
+  const std::string value = joined ? std::string(text.substr(equals + 1))
+                            : at + 1 < args.size() ? args[at + 1]
+                                                   : std::string();
+  // An empty value would read as the option not given at all.
+  if (value.empty()) {
     options.error = "--" + std::string(entry->name) + " needs " + std::string(entry->argument);
     return 0;
   }
-  entry->apply(options, args[at + 1]);
-  return at + 2;
+  entry->apply(options, value);
+  return joined ? at + 1 : at + 2;
 }
 
 }  // namespace
@@ -89,6 +94,14 @@ Options ParseOptions(const std::vector<std::string>& args, const char* charset) 
   }
   if (options.stdio && options.dropFile.empty() && !options.help && !options.version) {
     options.error = "--stdio applies to a drop file only (--dropfile PATH)";
+    return options;
+  }
+  if (!options.tryFolder.empty() && !options.dropFile.empty()) {
+    options.error = "--try makes its own node files: it takes no --dropfile";
+    return options;
+  }
+  if (!options.tryFolder.empty() && at < args.size()) {
+    options.error = "--try DIR plays node 0 of its own installation: no command line after it";
     return options;
   }
   for (size_t i = at; i < args.size(); ++i) {

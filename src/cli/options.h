@@ -12,9 +12,10 @@ namespace quarn::cli {
 struct Options {
   bool help = false;
   bool version = false;
-  bool stdio = false;    // the drop file's caller is on standard input and output
-  bool utf8 = false;     // the caller's channel carries UTF-8 (also QUARN_CHARSET)
-  std::string dropFile;  // "" when there is none
+  bool stdio = false;     // the drop file's caller is on standard input and output
+  bool utf8 = false;      // the caller's channel carries UTF-8 (also QUARN_CHARSET)
+  std::string dropFile;   // "" when there is none
+  std::string tryFolder;  // --try: the IGM folder to play in a sandbox; "" when none
   std::string commandLine;
   std::string error;  // one line when the options cannot be used; "" otherwise
 };

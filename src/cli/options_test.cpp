@@ -53,14 +53,29 @@ TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
       {{"--Help"}, "unknown option --Help"},
       {{"--dropfile"}, "--dropfile needs PATH"},
       {{"--dropfile", "", "N1"}, "--dropfile needs PATH"},
+      {{"--dropfile=", "N1"}, "--dropfile needs PATH"},
       {{"--utf8=yes", "N1"}, "--utf8 takes no value"},
       {{"--stdio", "N1", "#x"}, "--stdio applies to a drop file only (--dropfile PATH)"},
+      {{"--try"}, "--try needs DIR"},
+      {{"--try", "igms", "N1", "#x"},
+       "--try DIR plays node 0 of its own installation: no command line after it"},
+      {{"--try", "igms", "--dropfile", "door.sys"},
+       "--try makes its own node files: it takes no --dropfile"},
   };
   for (const auto& c : cases) {
     const Options o = ParseOptions(c.args, nullptr);
     EXPECT_EQ(o.error, c.error) << testing::PrintToString(c.args);
     EXPECT_EQ(o.error.find('\n'), std::string::npos);
   }
+}
+
+TEST(ParseOptions, TryTakesTheFolderAndTheOtherOptions) {
+  const Options o = ParseOptions({"--utf8", "--try", "my igms"}, nullptr);
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.tryFolder, "my igms");
+  EXPECT_TRUE(o.utf8);
+  EXPECT_EQ(o.commandLine, "");
+  EXPECT_EQ(ParseOptions({"--try=dir"}, nullptr).tryFolder, "dir");
 }
 
 TEST(ParseOptions, CharsetFromTheEnvironment) {
@@ -75,7 +90,8 @@ TEST(ParseOptions, CharsetFromTheEnvironment) {
 TEST(HelpText, ShowsUsageEveryOptionAndTheDocs) {
   const std::string help = HelpText("/usr/share/doc/quarn/");
   EXPECT_EQ(help.rfind("usage: quarn [OPTIONS] N<node> '#<home directory>'\n", 0), 0u);
-  for (const char* option : {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8"}) {
+  for (const char* option :
+       {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8", "--try DIR"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_NE(help.find("man quarn"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 
 namespace quarn::door {
@@ -115,7 +116,10 @@ std::string ReadCallerLine(DoorSession& session, int16_t maxLength) {
   for (;;) {
     PollEvents(session);
     const double idle = std::fabs(IdleDelta(line));
-    if (idle >= kIdleTimeout && idle <= kIdleWindowEnd) EndSession(session);
+    if (idle >= kIdleTimeout && idle <= kIdleWindowEnd) {
+      NoteVisitEnd(session, VisitEnd::kIdle);
+      EndSession(session);
+    }
     switch (TakeOne(line)) {
       case Taken::kEnter:
         ColourOut(session, kCursorOff);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "door/colourout.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
+#include "session/fault.h"
 #include "session/stepname.h"
 #include "session/text.h"
 
@@ -17,15 +20,22 @@ namespace {
 constexpr const char* kFossilMessage = " SYSOP: Fossil was not initialized correctly.\r\n";
 
 // The ten fields of the modem file in file order; a number too large for its
-// field throws Fault from the rounding.
-void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& modem) {
-  modem.callerName = reader.ReadItem();
+// field throws Fault from the rounding, and so does a field past the file's end
+// (a short file must not pass for a local session).
+void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& modem,
+                     const std::string& name) {
+  const auto item = [&reader, &name] {
+    std::string text = reader.ReadItem();
+    if (text.empty() && reader.AtEnd()) throw Fault("Input past end of " + name, name);
+    return text;
+  };
+  modem.callerName = item();
   int16_t* const narrow[] = {&modem.port, &modem.irq, &modem.dataBits, &modem.parity, &modem.stopBits};
-  for (int16_t* field : narrow) *field = LeadingInt16(reader.ReadItem());
-  modem.unused = LeadingInt32(reader.ReadItem());
-  modem.flowControl = LeadingInt16(reader.ReadItem());
-  modem.useFossil = LeadingInt16(reader.ReadItem());
-  modem.baud = LeadingInt32(reader.ReadItem());
+  for (int16_t* field : narrow) *field = LeadingInt16(item());
+  modem.unused = LeadingInt32(item());
+  modem.flowControl = LeadingInt16(item());
+  modem.useFossil = LeadingInt16(item());
+  modem.baud = LeadingInt32(item());
 }
 
 }  // namespace
@@ -39,13 +49,14 @@ void OpenModem(DoorSession& session) {
   session.stepName = StepModemRead(name);
   {
     const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
-    ReadModemFields(*reader, session.modem);
+    ReadModemFields(*reader, session.modem, name);
   }
   session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
     PlainLocalOut(session, kFossilMessage);
+    LogStartupStop(session, "fossil-check-failed", name, "standard input or output is closed");
     EndProgram(session);
   }
   session.stepName = kStepModemDone;
@@ -125,7 +136,9 @@ bool IsRemote(const DoorSession& session) { return session.modem.port > 0; }
 bool SerialCarrierLost(DoorSession& session) { return session.platform.serial->CarrierLost(); }
 
 void CheckCarrier(DoorSession& session) {
-  if (SerialCarrierLost(session)) EndSession(session);
+  if (!SerialCarrierLost(session)) return;
+  NoteVisitEnd(session, VisitEnd::kCarrier);
+  EndSession(session);
 }
 
 }  // namespace quarn::door

@@ -42,9 +42,9 @@ TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
   EXPECT_TRUE(IsRemote(rig.session));
 }
 
-TEST(OpenModem, NumbersRoundHalfToEvenAndMissingFieldsReadZero) {
+TEST(OpenModem, NumbersRoundHalfToEvenAndEmptyFieldsReadZero) {
   Rig rig(Line::kLocal);
-  rig.files.Put("MODEM.CFG", "Someone,2.5,3.5,7,,1 000\r\n");
+  rig.files.Put("MODEM.CFG", "Someone,2.5,3.5,7,,1 000,0,0,0,0\r\n");
   OpenModem(rig.session);
   EXPECT_EQ(rig.session.modem.port, 2);
   EXPECT_EQ(rig.session.modem.irq, platform::kFossilSignature);  // replaced by the answer
@@ -78,7 +78,9 @@ TEST(OpenModem, NoFossilCheckWithoutAPortOrOutsideFossilMode) {
 }
 
 TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
-  for (const char* file : {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000"}) {
+  for (const char* file : {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000",
+                           // past the end: the name alone, nine fields
+                           "Someone\r\n", "Someone,1,0,8,0,1,0,0,1"}) {
     Rig rig(Line::kLocal);
     if (file != nullptr) rig.files.Put("MODEM.CFG", file);
     EXPECT_THROW(OpenModem(rig.session), Fault) << (file ? file : "missing");

@@ -6,6 +6,7 @@
 
 #include "door/seriallink.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
@@ -40,18 +41,26 @@ void GrantTripReward(DoorSession& session) {
 }  // namespace
 
 void EndSession(DoorSession& session) {
+  // A visit can end between the marking of the record and the reading of its
+  // numbers (a hang-up at start-up's screen clear): the reward must be added to
+  // the caller's own money and experience, not to zero.
+  if (session.player.recordLoaded && !session.player.numbersDerived) {
+    hostdata::DerivePlayerNumbers(session);
+  }
   if (session.player.recordLoaded) GrantTripReward(session);
   hostdata::ClearInProgram(session);
   if (session.player.recordLoaded) hostdata::SavePlayerRecord(session);
   StopClock(session);
   CloseChannel(session);
   session.platform.console->Refresh();
+  LogVisit(session);
   throw SessionOver{true};
 }
 
 void EndProgram(DoorSession& session) {
   StopClock(session);
   session.platform.console->Refresh();
+  LogVisit(session);
   throw SessionOver{false};
 }
 

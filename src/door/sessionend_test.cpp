@@ -45,6 +45,22 @@ int32_t SavedNumber(Rig& rig, hostdata::Column column) {
   return LeadingInt32(rig.files.Get(kPlayers).substr(column.offset, column.width));
 }
 
+// A hang-up between the marking of the record and the reading of its numbers
+// ends the visit with the numbers still unread: the reward goes on top of the
+// caller's own money and experience, never in place of them.
+TEST(EndSession, BeforeTheNumbersAreReadKeepsTheCallersMoneyAndExperience) {
+  for (int seed = 1; seed <= 20; ++seed) {
+    Rig rig;
+    rig.session.random.Seed(seed);
+    LoadCaller(rig, 1000, 500000, 927870);
+    rig.session.player.experience.value = 0;
+    rig.session.player.moneyOnHand.value = 0;
+    ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
+    EXPECT_GE(SavedNumber(rig, hostdata::kExperience), 500000) << "seed " << seed;
+    EXPECT_GE(SavedNumber(rig, hostdata::kMoney), 927870) << "seed " << seed;
+  }
+}
+
 TEST(EndSession, TripRewardLiesInTheSizeThreeRangeAndIsSaved) {
   bool sawExperience = false, sawMoney = false;
   for (int seed = 1; seed <= 60; ++seed) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quarn::door {
 
@@ -46,6 +48,26 @@ struct InputState {
   // The last byte taken from the caller's channel (-1: none yet): an LF or NUL
   // right after a CR is the rest of that Enter, even when it arrives later.
   int lastChannelByte = -1;
+};
+
+// What the visit log needs to know: the floors chosen and how the visit ended.
+enum class VisitEnd {
+  kNone,  // nothing noted yet
+  kCompleted,
+  kLeft,
+  kIdle,
+  kCarrier,
+  kOutOfTime,
+  kScriptError,
+  kFault,
+  kStartupStopped,
+};
+
+struct VisitLogState {
+  std::vector<std::string> floors;  // control-file names, in the order chosen
+  VisitEnd end = VisitEnd::kNone;
+  std::string endDetails;  // what follows end=<how> on the visit line
+  bool visitWritten = false;
 };
 
 }  // namespace quarn::door

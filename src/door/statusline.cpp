@@ -8,6 +8,7 @@
 #include "door/screen.h"
 #include "door/seriallink.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -187,6 +188,7 @@ void OutOfTime(DoorSession& session) {
   ColourOut(session, "`$You're out of time....\r\n");
   ColourOut(session, "\r\n");
   SaveTime(session);
+  NoteVisitEnd(session, VisitEnd::kOutOfTime);
   EndSession(session);
 }
 

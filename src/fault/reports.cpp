@@ -9,6 +9,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -56,13 +57,20 @@ void Pause(DoorSession& session, float seconds) {
   }
 }
 
-void GeneralReport(DoorSession& session) { HandlerReport(session, "Error Encountered:"); }
+void GeneralReport(DoorSession& session) {
+  door::LogFaultReport(session);
+  HandlerReport(session, "Error Encountered:");
+}
 
-void NameLookupReport(DoorSession& session) { HandlerReport(session, "No Name Found"); }
+void NameLookupReport(DoorSession& session) {
+  door::LogFaultReport(session, session.host.dataDirectory + "NAMELIST.DAT");
+  HandlerReport(session, "No Name Found");
+}
 
 // Entered from the host-table handler's catch block, which sits inside the
 // general handler's try: a fault here therefore reaches the general report.
 void StartupReport(DoorSession& session) {
+  door::LogStartupStop(session, "startup-stopped", session.host.dataDirectory + "Stuff.Dat");
   session.platform.console->model().Clear();
   Say(session, "Error Encountered:");
   SayStep(session);
@@ -72,6 +80,7 @@ void StartupReport(DoorSession& session) {
 }
 
 void LastResortReport(DoorSession& session) {
+  door::LogFaultReport(session);
   try {
     Say(session, "Sysop: Fatal Error encountered!");
     Pause(session, 3);

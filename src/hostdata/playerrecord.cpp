@@ -159,6 +159,7 @@ void DerivePlayerNumbers(DoorSession& session) {
   player.nameIndexJ = NameIndex(player.nameLetterJ);
   player.tripsUsedToday = ColumnInt16(Mid(player.extensionArea, kTripsUsedAt + 1, 2));
   player.lastTripDay = ColumnInt16(Mid(player.extensionArea, kLastTripDayAt + 1, 2));
+  player.numbersDerived = true;
 }
 
 void StoreTripsUsed(DoorSession& session) {

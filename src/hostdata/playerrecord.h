@@ -70,7 +70,8 @@ std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string&
 bool LoadPlayerRecord(DoorSession& session);
 // Marker "+", RecordLoaded set, save.
 void MarkInProgram(DoorSession& session);
-// The numbers from their texts, the name indexes and TripsUsedToday.
+// The numbers from their texts, the name indexes and TripsUsedToday;
+// numbersDerived set.
 void DerivePlayerNumbers(DoorSession& session);
 // Writes session.player over the caller's record (found again by name) with
 // one positioned write; nothing when RecordLoaded is not set or no record matches.

@@ -52,6 +52,7 @@ struct PlayerRecord {
   int16_t tripsUsedToday = 0;
   int16_t lastTripDay = 0;
   bool recordLoaded = false;
+  bool numbersDerived = false;  // the numbers above hold the texts' values
 };
 
 // Alive for one run only; nothing here reaches PLAYERS.DAT.

@@ -12,6 +12,9 @@ namespace quarn::platform {
 // screen's glyphs (U+263A ...), 0x00 and 0x20 a blank, 0xFF a no-break space.
 char32_t Cp437ToUnicode(uint8_t byte);
 
+// Appends the code point (below U+10000) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The bytes as UTF-8 text, each by its code point above (for screen dumps).
 std::string Cp437ToUtf8(std::string_view bytes);
 

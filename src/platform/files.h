@@ -82,7 +82,10 @@ class Files {
   virtual bool CanOpen(const std::string& path) = 0;
   // Creates or replaces the file with the given bytes. Throws Fault on failure.
   virtual void WriteText(const std::string& path, std::string_view bytes) = 0;
-  // Appends the bytes (creating the file when missing) in one open. Throws Fault.
+  // Appends the bytes (creating the file when missing) in one open. A file whose
+  // last byte is a Ctrl-Z gets them in place of that byte, where readers (who
+  // stop at it) see them; a writer appending at the same time is never
+  // overwritten. Throws Fault.
   virtual void AppendText(const std::string& path, std::string_view bytes) = 0;
   // Creates or replaces every file of the set, all of them or (as far as the
   // system allows) none: no reader ever sees one of them half written. Throws
@@ -91,6 +94,10 @@ class Files {
   virtual void WriteTextsWhole(std::span<const TextFile> set) {
     for (const TextFile& file : set) WriteText(file.path, file.bytes);
   }
+
+  // The full path that a path names on this system, for the sysop's messages
+  // (the path itself where there is no such thing). Never throws.
+  virtual std::string FullPath(const std::string& path) { return path; }
 };
 
 }  // namespace quarn::platform

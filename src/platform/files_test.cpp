@@ -21,16 +21,31 @@
 #include "platform/linux/linux.h"
 #include "support/fakes.h"
 
-// Every pwrite of the test binary passes through here, so a test can see how a
-// record reached the disk.
+// Every pread and pwrite of the test binary passes through here, so a test can
+// see how a record reached the disk, and let another writer in at that moment.
 namespace {
 int pwriteCalls = 0;
 size_t lastPwriteSize = 0;
+std::function<void()> racingWriter;  // runs once, after the next pread or before the next pwrite
+
+void LetTheRacingWriterIn() {
+  if (!racingWriter) return;
+  const std::function<void()> writer = std::move(racingWriter);
+  racingWriter = nullptr;
+  writer();
+}
 }  // namespace
+
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+  const auto r = static_cast<ssize_t>(syscall(SYS_pread64, fd, buf, count, offset));
+  LetTheRacingWriterIn();
+  return r;
+}
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
   ++pwriteCalls;
   lastPwriteSize = count;
+  LetTheRacingWriterIn();
   return syscall(SYS_pwrite64, fd, buf, count, offset);
 }
 
@@ -304,6 +319,22 @@ TEST_P(FilesTest, WriteReplacesAndAppendAddsOrCreates) {
   EXPECT_EQ(b().Get("NEWS.TXT"), "one\r\ntwo\r\n");
 }
 
+TEST_P(FilesTest, AppendGoesInPlaceOfATrailingCtrlZ) {
+  const struct {
+    const char* before;
+    const char* after;  // once "new\r\n" is appended
+  } cases[] = {
+      {"old\r\n\x1a", "old\r\nnew\r\n"},
+      {"\x1a", "new\r\n"},
+      {"old\r\n\x1aSAUCE00", "old\r\n\x1aSAUCE00new\r\n"},  // not last: nothing is cut
+  };
+  for (const auto& c : cases) {
+    b().Put("NEWS.TXT", c.before);
+    files().AppendText(b().Path("news.txt"), "new\r\n");
+    EXPECT_EQ(b().Get("NEWS.TXT"), c.after) << c.before;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFileSystems, FilesTest, testing::Values("linux", "mem"));
 
 // ---- What only the real file system shows
@@ -401,6 +432,35 @@ TEST(LinuxFiles, ARecordGoesToDiskInOnePositionedWrite) {
   EXPECT_EQ(lastPwriteSize, 240u);
   EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"),
             std::string(480, '\0') + std::string(240, 'r'));
+}
+
+TEST(LinuxFiles, TwoNodesAppendingAfterACtrlZAtOnceKeepBothLines) {
+  // The other node appends right after this one looked at the last byte, or
+  // right before this one writes over the Ctrl-Z.
+  const struct {
+    const char* moment;
+    bool atTheLook;
+    const char* after;
+  } cases[] = {
+      {"at the look", true, "old\r\nother\r\nnew\r"},
+      {"at the write", false, "old\r\nnew\r\nother\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteDiskFile(dir.path() / "NEWS.TXT", "old\r\n\x1a");
+    LinuxFiles node1(dir.path().string()), node2(dir.path().string());
+    const auto other = [&] { node2.AppendText("NEWS.TXT", "other\r\n"); };
+    if (c.atTheLook) {
+      racingWriter = other;
+    } else {
+      // Let the look through, then the other node in before the write.
+      racingWriter = [&] { racingWriter = other; };
+    }
+    node1.AppendText("NEWS.TXT", "new\r\n");
+    EXPECT_FALSE(racingWriter) << c.moment;
+    racingWriter = nullptr;  // it holds this case's locals
+    EXPECT_EQ(ReadDiskFile(dir.path() / "NEWS.TXT"), c.after) << c.moment;
+  }
 }
 
 TEST(MemFiles, FailedWritesAndKeys) {

@@ -1,9 +1,10 @@
-// The platform as the door reaches it: the five services, owned elsewhere
+// The platform as the door reaches it: the services, owned elsewhere
 // (main owns the real ones, a test owns the doubles).
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/serialkit.h"
@@ -16,6 +17,7 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
   SerialKit* serial = nullptr;
+  Diagnostics* diagnostics = nullptr;  // none in most tests
 };
 
 }  // namespace quarn::platform

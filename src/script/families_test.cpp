@@ -273,6 +273,14 @@ TEST(FamilyVisits, AwardReachesThePlayerFile) {
   EXPECT_GE(std::stoi(record.substr(hostdata::kMoney.offset, hostdata::kMoney.width)), now);
 }
 
+TEST(FamilyVisits, NewsAfterATrailingCtrlZReachesItsReaders) {
+  IgmVisit visit({"/NEWS:Hello.", "/NEWSLINE"});
+  visit.folder->Write("data/NEWS.TXT", "The news of the realm\r\n\x1a");
+  ASSERT_TRUE(visit.RunVisit().sessionEnded);
+  EXPECT_EQ(visit.folder->Read("data/NEWS.TXT"),
+            "The news of the realm\r\nHELLO\r\n" + NewsSeparator());
+}
+
 TEST(FamilyVisits, FaultsEndTheVisitThroughTheGeneralReport) {
   const struct {
     const char* name;
@@ -281,6 +289,9 @@ TEST(FamilyVisits, FaultsEndTheVisitThroughTheGeneralReport) {
   } cases[] = {
       {"DivisionByZero", {"/VAL1=1", "/VAL1/0", "never"}},
       {"Overflow", {"/VAL1=99999", "/VAL1*99999", "/VAL1*99999", "never"}},
+      {"OperandBeyondSingle", {"/VAL1=1", "/VAL1/1E39", "never"}},
+      {"ComparedBeyondSingle", {"/IFVAL1<1E39", "never", "/ENDVAL1"}},
+      {"ConvertBeyondSingle", {"/STRING1=9E99", "/VAL1/CONVERT1", "never"}},
       {"NeedsOutsideSixteenBits", {"/NEEDS:99999", "never"}},
       {"NewsFileNotWritable", {"/NEWS:Hello.", "never"}, true},
   };

@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "hostdata/playerrecord.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
@@ -72,6 +73,7 @@ void ShowInformationScreens(DoorSession& session) {
 
 [[noreturn]] void LeaveElevator(DoorSession& session) {
   door::ColourOut(session, "`$You decide to return to the elevator... `7[ENTER]`8: ");
+  door::NoteVisitEnd(session, door::VisitEnd::kLeft);
   door::ReadCallerLine(session, 1);
   door::EndSession(session);
 }
@@ -95,6 +97,7 @@ void ChooseFloor(DoorSession& session, int n) {
   runner.elevatorMode = false;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
+  door::NoteFloor(session, name);
   runner.scriptDialect = ControlFileDialect(name);
   ReadControlFile(session, name);
   door::ColourOut(session, std::string(kLineBreak) + kLineBreak);

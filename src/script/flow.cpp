@@ -5,6 +5,7 @@
 #include "door/colourout.h"
 #include "door/input.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
@@ -47,6 +48,7 @@ void LoopCommand(DoorSession& session) {
 
 void HaltCommand(DoorSession& session) {
   door::ColourOut(session, kLineBreak);
+  door::NoteVisitEnd(session, door::VisitEnd::kLeft);
   door::EndSession(session);
 }
 
@@ -56,6 +58,7 @@ void AbortCommand(DoorSession& session) {
                                  ? std::string(Mid(runner.currentLine, kAbortWithPrompt.size() + 1))
                                  : std::string(kAbortPrompt);
   door::ColourOut(session, prompt);
+  door::NoteVisitEnd(session, door::VisitEnd::kLeft);
   door::ReadCallerLine(session, 1);
   door::ColourOut(session, kLineBreak);
   door::EndSession(session);

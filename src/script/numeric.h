@@ -20,8 +20,9 @@ inline constexpr std::string_view kEndVal = "/ENDVAL";
 
 // One command per word; /VAL and /IFVAL raise the script error of their number
 // check. A /VAL line shorter than 7 and an /IFVAL line shorter than 9 are
-// ignored. A /VAL division by zero or a result outside 32 bits is a Fault, and
-// nothing is assigned.
+// ignored. A /VAL division by zero, a result outside 32 bits or an operand
+// beyond single precision (/IFVAL too) is a Fault, and nothing is assigned or
+// skipped.
 void ValCommand(DoorSession& session);
 void IfValCommand(DoorSession& session);
 void RandCommand(DoorSession& session);

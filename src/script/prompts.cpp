@@ -7,6 +7,7 @@
 #include "door/input.h"
 #include "door/screen.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "script/floormenu.h"
 #include "script/runner.h"
 #include "session/doorsession.h"
@@ -60,6 +61,7 @@ void AnyQuitCommand(DoorSession& session) {
     FloorMenu(session);
     return;
   }
+  door::NoteVisitEnd(session, door::VisitEnd::kLeft);
   door::EndSession(session);
 }
 

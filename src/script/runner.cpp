@@ -6,6 +6,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "script/commandtable.h"
 #include "script/floormenu.h"
 #include "script/macros.h"
@@ -35,14 +36,19 @@ void EndOfScript(DoorSession& session) {
   }
   door::ColourOut(session, kLineBreak);
   door::ColourOut(session, std::string("`9--- Script completed.") + kLineBreak);
+  door::NoteVisitEnd(session, door::VisitEnd::kCompleted);
   door::EndSession(session);
 }
 
 // Reads the next line into CurrentLine and MatchLine, with the line tests that
-// apply to every line, passed over or not.
-void PrepareLine(DoorSession& session) {
+// apply to every line, passed over or not. True when the script itself wrote
+// the line's leading "/": a "/" that a macro put first (what a caller typed)
+// never makes the line a command.
+bool PrepareLine(DoorSession& session) {
   RunnerState& runner = session.runner;
   runner.currentLine = runner.openScript->ReadLine();
+  const size_t first = runner.currentLine.find_first_not_of(' ');
+  const bool writtenSlash = first != std::string::npos && runner.currentLine[first] == '/';
   if (runner.currentLine.find('|') != std::string::npos) {
     runner.currentLine = ExpandPipeMacros(session, runner.currentLine);
   }
@@ -54,24 +60,26 @@ void PrepareLine(DoorSession& session) {
   const ScriptError error = LineError(runner.currentLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.matchLine = UpperAscii(runner.currentLine);
+  return writtenSlash;
 }
 
 // True when the skip marker passes this line over (the line that meets the
-// marker is consumed too).
-bool PassedOver(RunnerState& runner) {
+// marker is consumed too). A line whose "/" came from a macro is text and ends
+// no block, so typed text cannot cut a skip short.
+bool PassedOver(RunnerState& runner, bool writtenSlash) {
   if (runner.skipMarker.empty()) return false;
+  if (!writtenSlash && StartsWith(runner.matchLine, "/")) return true;
   if (StartsWith(runner.matchLine, UpperAscii(runner.skipMarker))) runner.skipMarker.clear();
   return true;
 }
 
-void RunLine(DoorSession& session) {
-  const std::string& matchLine = session.runner.matchLine;
-  if (!StartsWith(matchLine, "/")) {
+void RunLine(DoorSession& session, bool writtenSlash) {
+  if (!writtenSlash) {
     TextPath(session);
     return;
   }
   if (RunCommand(session)) return;
-  if (StartsWith(matchLine, "/END")) return;
+  if (StartsWith(session.runner.matchLine, "/END")) return;
   TextPath(session);
 }
 
@@ -88,9 +96,9 @@ void RunCycle(DoorSession& session) {
     EndOfScript(session);
     return;
   }
-  PrepareLine(session);
-  if (PassedOver(runner)) return;
-  RunLine(session);
+  const bool writtenSlash = PrepareLine(session);
+  if (PassedOver(runner, writtenSlash)) return;
+  RunLine(session, writtenSlash);
 }
 
 }  // namespace

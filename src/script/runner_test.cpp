@@ -81,6 +81,28 @@ TEST(Runner, MacrosExpandedBeforeMatching) {
   EXPECT_EQ(rig.serial.sent, "after\r\n" + std::string(kCompleted));
 }
 
+TEST(Runner, CommandTypedByTheCallerIsShownAsText) {
+  // STRING1 holds what the caller answered at /INPUT:.
+  for (const char* typed : {"/HALT", "/GOTO:SECRET", "/MONEY:3", "/NEWS:pwned!", "/ENDX", "/|N"}) {
+    Rig rig;
+    rig.session.host.newsFilePath = "C:\\DATA\\NEWS.TXT";
+    rig.session.vars.strings[1] = typed;
+    ASSERT_TRUE(rig.RunLines({"|N", "   |n", "|W/HALT", "SECRET", "after"}));
+    const std::string shown = std::string(typed) + "\r\n";
+    EXPECT_EQ(rig.serial.sent,
+              shown + shown + "/HALT\r\nSECRET\r\nafter\r\n" + std::string(kCompleted))
+        << typed;
+    EXPECT_FALSE(rig.files.Exists("C:\\DATA\\NEWS.TXT")) << typed;
+  }
+}
+
+TEST(Runner, SlashFromAMacroEndsNoSkip) {
+  Rig rig;
+  rig.session.vars.strings[1] = "/ENDVAL1";
+  ASSERT_TRUE(rig.RunLines({"/IFVAL1>5", "|N", "hidden", "/ENDVAL1", "shown"}));
+  EXPECT_EQ(rig.serial.sent, "shown\r\n" + std::string(kCompleted));
+}
+
 // Whole scripts that end in a script error report, seen on the screen.
 struct ErrorCase {
   const char* name;

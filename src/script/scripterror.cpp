@@ -5,6 +5,7 @@
 #include "door/colourout.h"
 #include "door/input.h"
 #include "door/sessionend.h"
+#include "door/visitlog.h"
 #include "script/floormenu.h"
 #include "session/doorsession.h"
 #include "session/text.h"
@@ -12,6 +13,10 @@
 namespace quarn::script {
 
 void ReportScriptError(DoorSession& session, ScriptError error) {
+  door::NoteVisitEnd(session, door::VisitEnd::kScriptError,
+                     "code=" + NumberText(static_cast<int16_t>(error)) +
+                         " script=" + door::QuotedValue(session.runner.currentScript) +
+                         " line=" + NumberText(session.runner.lineCounter - 1));
   if (error == ScriptError::kBadControlFile) ReportControlFileError(session);
   for (std::string_view line : ScriptErrorLines(error)) {
     door::ColourOut(session, std::string(line) + kLineBreak);

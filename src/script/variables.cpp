@@ -21,11 +21,14 @@ constexpr size_t kShortestIfVal = 9;
 constexpr int16_t kLastVariable = 9;
 constexpr int16_t kLastString = 6;
 
-// A double beyond single range becomes an infinity explicitly (a plain
-// conversion would be undefined); no result survives it anyway.
+// Half a unit in the last place above FLT_MAX: a magnitude from here up rounds
+// to infinity in single precision.
+constexpr double kSingleOverflow = 0x1.ffffffp127;
+
+// An operand the single-precision store cannot hold is an overflow, a fault,
+// like a /VAL result beyond 32 bits.
 float Single(double value) {
-  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+  if (!(std::fabs(value) < kSingleOverflow)) throw Fault("Overflow");
   return static_cast<float>(value);
 }
 

@@ -110,6 +110,32 @@ TEST(Val, RepeatedMultiplyOverflows) {
   EXPECT_EQ(rig.session.vars.val[1], 99999);
 }
 
+TEST(Operand, BeyondSinglePrecisionIsAnOverflow) {
+  const struct {
+    const char* line;
+    bool overflow;
+  } cases[] = {
+      {"/VAL1/1E39", true},          {"/VAL1*-1E39", true},
+      {"/VAL1/CONVERT1", true},       // STRING1 holds 9E99
+      {"/VAL1/3.4028236E38", true},   // rounds up to infinity
+      {"/VAL1/3.4028235E38", false},  // rounds down to the largest single
+      {"/IFVAL1<1E39", true},        {"/IFVAL1>-1E39", true},
+      {"/IFVAL1<1D400", true},       {"/IFVAL1<3.4028235E38", false},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.session.vars.val[1] = 7;
+    rig.session.vars.strings[1] = "9E99";
+    if (c.overflow) {
+      EXPECT_THROW(Hand(rig, c.line), Fault) << c.line;
+      EXPECT_EQ(rig.session.vars.val[1], 7) << c.line;
+    } else {
+      EXPECT_FALSE(Hand(rig, c.line)) << c.line;
+    }
+    EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
+  }
+}
+
 TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
   const struct {
     const char* line;

@@ -42,6 +42,7 @@ struct DoorSession {
   startup::Settings settings;
   script::RunnerState runner;
   script::ScriptVariables vars;
+  door::VisitLogState visitLog;
 };
 
 }  // namespace quarn

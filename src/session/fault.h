@@ -7,12 +7,19 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quarn {
 
 class Fault : public std::runtime_error {
  public:
-  explicit Fault(const std::string& what) : std::runtime_error(what) {}
+  // file: the path of the file concerned, as the door named it ("" for none).
+  explicit Fault(const std::string& what, std::string file = "")
+      : std::runtime_error(what), file_(std::move(file)) {}
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
 };
 
 // Thrown to end the program; unwinds to main (or the test) with exit code 0.

@@ -52,6 +52,13 @@ std::vector<FailureCase> FailureCases() {
        {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"},
        true,
        RecordAfter::kUntouched},
+      {"modem file holding only the caller's name",
+       [](Rig& h) {
+         h.folder->Write("node/MODEM.CFG", std::string(InstallationFolder::kBoardName) + "\r\n");
+       },
+       {"Error Encountered:", "Possible: ModCFG1: [MODEM.CFG]"},
+       true,
+       RecordAfter::kUntouched},
       {"node 2 without its files",
        [](Rig&) {},
        {"Error Encountered:", "Possible: ModCFG1: [MODEM.2]"},

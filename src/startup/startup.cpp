@@ -8,6 +8,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/statusline.h"
+#include "door/visitlog.h"
 #include "fault/reports.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
@@ -39,6 +40,7 @@ constexpr const char* kElevatorScript = "igmlist.txt";
   screen.SetForeground(15);
   for (std::string_view line : kNodeNote) door::PlainLocalOut(session, std::string(line) + "\r");
   door::PlainLocalOut(session, "\r\r");
+  door::LogStartupStop(session, "startup-stopped", ".", "no node number (N) on the command line");
   door::EndProgram(session);
 }
 
@@ -63,6 +65,19 @@ void BringUpDoor(DoorSession& session) {
   session.platform.serial->SetWatch(1);
 }
 
+// Step 12. The open creates a missing player file empty: the log says so.
+void LoadRecordElseStop(DoorSession& session) {
+  const std::string players = session.host.dataDirectory + "PLAYERS.DAT";
+  const bool hadPlayers = session.platform.files->CanOpen(players);
+  if (hostdata::LoadPlayerRecord(session)) return;
+  if (!hadPlayers && session.platform.files->CanOpen(players)) {
+    door::LogEvent(session, "players-created", players);
+  }
+  door::LogStartupStop(session, "player-not-found", players,
+                       "no record of " + session.player.playerName);
+  door::EndSession(session);
+}
+
 // Steps 11-13: the caller's game name, the record, and the in-program marker.
 void FindCaller(DoorSession& session) {
   std::string playerName;
@@ -71,9 +86,13 @@ void FindCaller(DoorSession& session) {
   } catch (const Fault&) {
     fault::NameLookupReport(session);
   }
-  if (playerName.empty()) door::EndSession(session);
+  if (playerName.empty()) {
+    door::LogStartupStop(session, "caller-not-found", session.host.dataDirectory + "NAMELIST.DAT",
+                         "no line for " + session.modem.callerName);
+    door::EndSession(session);
+  }
   session.player.playerName = playerName;
-  if (!hostdata::LoadPlayerRecord(session)) door::EndSession(session);
+  LoadRecordElseStop(session);
   hostdata::MarkInProgram(session);
   door::ClearScreen(session);
   if (session.player.level < 1) session.player.level = 1;
@@ -156,10 +175,15 @@ void RunVisit(DoorSession& session, const std::string& commandLine) {
   // itself cannot fault, so nothing changes for it.
   try {
     const CommandLine parsed = ParseCommandLine(commandLine);
+    // Known early so that the log of a missing node has a place to go.
+    session.homeDirectory = parsed.homeDirectory;
     if (!parsed.hasNode) ShowNodeNote(session);
     session.nodeNumber = parsed.node;
-    if (!parsed.hasHome) door::EndProgram(session);
-    session.homeDirectory = parsed.homeDirectory;
+    if (!parsed.hasHome) {
+      door::LogStartupStop(session, "startup-stopped", ".",
+                           "no home directory (#) on the command line");
+      door::EndProgram(session);
+    }
     BringUpDoor(session);
     FindCaller(session);
     PrepareElevator(session);

@@ -91,6 +91,13 @@ class TelnetCaller:
     def send(self, data):
         self.client.send(data)
 
+    def sign_in(self, name="Wendel Ashgrove", charset="C"):
+        """Answers the listener's two questions: the name, and C (CP437) or U (UTF-8)."""
+        self.read_until("Your name:")
+        self.send(name + "\r")
+        self.read_until("[C/U]:")
+        self.send(charset + "\r")
+
     def close(self):
         self.client.close(force=True)
 

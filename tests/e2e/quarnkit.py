@@ -459,10 +459,34 @@ class Visit(_Program):
             out += f"\ncaller received {len(self.caller_bytes)} bytes: {bytes(self.caller_bytes)!r}"
         return out
 
+    def last_screen_text(self):
+        """The text the terminal got after the drawing ended, colours removed."""
+        return self._terminal.last_screen_text()
+
     def kill(self):
         self._stop_child()
         if self.sock is not None:
             self.sock.close()
+
+
+def try_visit(where, folder, *options):
+    """`quarn [options] --try FOLDER` as a local Visit started in where/node0
+    (made here), its temporary installation under where/tmp (TMPDIR)."""
+    place = Installation(where)
+    place.node.mkdir(parents=True, exist_ok=True)
+    temp = place.root / "tmp"
+    temp.mkdir(exist_ok=True)
+    return Visit(place, args=(*options, "--try", str(folder)), env={"TMPDIR": str(temp)})
+
+
+def folder_state(folder):
+    """Every entry under a folder: its kind, bytes and modification time."""
+    state = {}
+    for p in sorted(Path(folder).rglob("*")):
+        info = p.stat()
+        state[str(p.relative_to(folder))] = (p.is_dir(), None if p.is_dir() else p.read_bytes(),
+                                             info.st_mtime_ns)
+    return state
 
 
 IAC, SB, SE = 255, 250, 240

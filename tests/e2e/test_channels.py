@@ -1,5 +1,6 @@
 """The caller's channels of the real program: a TCP connection speaking telnet,
-a real telnet client through the demo's listener, the program's own standard
+a real telnet client through the demo's listener (which asks each caller for
+a name and a character set first), the program's own standard
 streams, a pseudo-terminal as a serial line; the carrier lost mid-prompt and
 mid-output; SIGHUP, SIGTERM, SIGINT and SIGQUIT at a prompt and in a /WAIT:; a peer that floods
 input and breaks telnet. After each visit PLAYERS.DAT holds the saved record
@@ -13,8 +14,8 @@ import time
 import pytest
 
 from chanutil import Listener, TelnetCaller, memory_kib, small_floor, tcp_pair
-from quarnkit import (MARKER_AT, ChannelVisit, Line, copy_demo, record, set_modem,
-                      wait_for_marker)
+from quarnkit import (MARKER_AT, RECORD_LENGTH, ChannelVisit, Line, column, copy_demo, number,
+                      record, set_modem, wait_for_marker)
 
 FLOOR_PROMPT = b"Choose a floor"
 PAUSE_PROMPT = b"to continue: "
@@ -133,6 +134,7 @@ def test_a_telnet_client_plays_a_floor_through_the_demo_listener(listener):
     caller = TelnetCaller(board.port)
     try:
         assert "node 1: caller from 127.0.0.1" in board.wait_for(r"node 1: caller")
+        caller.sign_in()
         caller.read_until("Choose a floor")
         caller.send("1\r")
         caller.read_until("to continue:")
@@ -157,6 +159,8 @@ def test_callers_at_once_get_their_own_nodes_and_a_node_is_free_after(listener):
     try:
         board.wait_for(r"node 1: caller")
         board.wait_for(r"node 2: caller")
+        first.sign_in()
+        second.sign_in("Tam Heddle")
         for caller in (first, second):
             caller.read_until("Choose a floor")
         first.send("X\r")
@@ -166,6 +170,7 @@ def test_callers_at_once_get_their_own_nodes_and_a_node_is_free_after(listener):
         third = TelnetCaller(board.port)
         callers.append(third)
         board.wait_for(r"node 1: caller")
+        third.sign_in("Osk Varnum")
         third.read_until("Choose a floor")
         third.close()  # hangs up mid-prompt
         board.wait_for(r"node 1: visit ended")
@@ -176,7 +181,46 @@ def test_callers_at_once_get_their_own_nodes_and_a_node_is_free_after(listener):
         for caller in callers:
             caller.close()
     assert any("node 2: visit ended (exit code 0)" in line for line in board.lines), board.lines
-    assert record(inst)[MARKER_AT:MARKER_AT + 1] == b" "
+    for player in ("Grimsby Toller", "Hob Lantern"):  # Wendel's and Tam's
+        assert record(inst, player)[MARKER_AT:MARKER_AT + 1] == b" "
+
+
+def test_the_listener_makes_new_players_and_never_seats_two_callers_as_one(listener):
+    inst, board = listener
+    players = inst.players()
+    first, second = TelnetCaller(board.port), TelnetCaller(board.port)
+    try:
+        first.sign_in("Ann Quill", "U")
+        assert "new player Ann Quill" in board.wait_for(r"node 1: new player")
+        first.read_until("Choose a floor")
+        # The UTF-8 terminal gets the block cursor as UTF-8, never as CP437 222.
+        assert "\u2590".encode() in first.output and b"\xde" not in first.output
+        # The same caller twice at once, or someone else's player: both refused.
+        second.read_until("Your name:")
+        for taken in ("ann quill", "Grimsby Toller"):
+            second.send(taken + "\r")
+            second.read_until("pick another.")
+        second.sign_in("Mira Quell")  # a board name of NAMELIST.DAT: Quickthorn
+        second.read_until("Choose a floor")
+        for caller in (first, second):
+            caller.send("X\r")
+            caller.read_until("[ENTER]")
+            caller.send("\r")
+        board.wait_for(r"node \d: visit ended")
+        board.wait_for(r"node \d: visit ended")
+    finally:
+        first.close()
+        second.close()
+    names = inst.read("data/NAMELIST.DAT")
+    assert names.endswith(b"\r\nAnn Quill~Ann Quill\r\n") and names.count(b"Ann Quill~") == 1
+    after = inst.players()
+    assert len(after) == len(players) + RECORD_LENGTH
+    new = record(inst, "Ann Quill")
+    assert after[len(players):] == new
+    # A newcomer of level 1, saved by the visit: the trip reward, the marker cleared.
+    assert column(new, "marker") == b" " and column(new, "fights") == b"10"
+    assert (number(new, "money"), number(new, "experience")) != (100, 0)
+    assert (inst.root / "node1" / "MODEM.1").read_bytes().startswith(b"Ann Quill,9,")
 
 
 def test_standard_streams_as_the_channel_carry_exactly_our_bytes(visits, demo):

@@ -20,8 +20,8 @@ IGMCHECK = Path(os.environ.get("IGMCHECK", QUARN.parent / "igmcheck")).resolve()
 STATUS = {
     "AWARDS.IGM": 2, "LAWARDS.IGM": 2, "BADHEAD.IGM": 2, "BADLORD.IGM": 2, "TAB.IGM": 2,
     "TOOLONG.IGM": 2, "MID.IGM": 2, "PARTNER.IGM": 2, "WAIT.IGM": 2, "LOAD.IGM": 2,
-    "NEEDS.IGM": 2, "SHORTC.ZOR": 2, "BLANK.LOR": 2,
-    "TYPO.IGM": 1, "DIALECT.IGM": 1, "LDIALECT.IGM": 1, "SHORT.IGM": 1, "LABELS.IGM": 1,
+    "NEEDS.IGM": 2, "SHORTC.ZOR": 2, "BLANK.LOR": 2, "ALONE.IGM": 2, "MACROS.IGM": 2,
+    "TYPO.IGM": 1, "STRAY.IGM": 1, "DIALECT.IGM": 1, "LDIALECT.IGM": 1, "SHORT.IGM": 1, "LABELS.IGM": 1,
     "ENDS.IGM": 1, "LENDS.IGM": 1, "NEST.IGM": 1, "SECTIONS.IGM": 1,
 }
 
@@ -62,9 +62,10 @@ def test_quiet_gives_the_status_alone_and_nothing_is_written():
     assert folder_digest(CASES) == before
 
 
-def test_the_dialect_option_reads_a_script_in_that_dialect():
+@pytest.mark.parametrize("option", [["--dialect", "host"], ["--dialect=host"]])
+def test_the_dialect_option_reads_a_script_in_that_dialect(option):
     # The header says LORD; read as a host script it is refused at line 1.
-    result = igmcheck("--dialect", "host", "LAWARDS.IGM")
+    result = igmcheck(*option, "LAWARDS.IGM")
     assert result.stdout.decode().splitlines()[0].startswith(
         "LAWARDS.IGM:1: error: script error 6: ")
     assert result.returncode == 2
@@ -73,16 +74,18 @@ def test_the_dialect_option_reads_a_script_in_that_dialect():
 @pytest.mark.parametrize("args, status, stream", [
     (["--help"], 0, "stdout"), (["--version"], 0, "stdout"), ([], 2, "stderr"),
     (["--bogus", "TAB.IGM"], 2, "stderr"), (["--dialect", "dos", "TAB.IGM"], 2, "stderr"),
+    (["TAB.IGM", "--dialect"], 2, "stderr"),
 ])
 def test_command_line(args, status, stream):
     result = igmcheck(*args)
     assert result.returncode == status
-    assert getattr(result, stream).startswith(b"igmcheck") or b"usage: igmcheck" in result.stdout
+    assert getattr(result, stream).startswith((b"igmcheck", b"usage: igmcheck"))
+    assert (result.stdout if stream == "stderr" else result.stderr) == b""
 
 
 def test_a_missing_file_is_an_error():
     result = igmcheck("NOSUCH.IGM")
-    assert result.stdout.decode() == "NOSUCH.IGM: error: no such file\n1 error, 0 warnings\n"
+    assert result.stdout.decode() == "NOSUCH.IGM: error: no such file\n1 errors, 0 warnings\n"
     assert result.returncode == 2
 
 
@@ -94,7 +97,8 @@ def test_the_demos_floors_are_clean():
     assert result.returncode == 0
 
 
-# The clean floor: its three choices between them run every line of both scripts.
+# The clean floor: its three choices between them run every line of both scripts, and a
+# block whose test fails is passed over.
 CHOICE_PROMPT = r"\(123\?\): " + CURSOR
 END = r"--- Script completed\."
 
@@ -106,7 +110,7 @@ def test_the_clean_floor_is_clean():
 
 
 @pytest.mark.parametrize("choice, shown", [
-    ("1", r"You took the first path\.(?s:.*)The end of the walk\."),
+    ("1", r"You took the first path\.(?s:.*)A bell rings\.(?s:.*)The end of the walk\."),
     ("2", r"The river path\.(?s:.*)Strong enough for the river\.(?s:.*)The end of the walk\."),
     ("3", r"A side room\.(?s:.*)The end of the walk\."),
 ])
@@ -125,3 +129,4 @@ def test_a_floor_it_calls_clean_plays_every_branch_without_a_script_error(tmp_pa
     finally:
         visit.kill()
     assert "Script file:" not in screen and "Igm Script Error" not in screen
+    assert "Never shown" not in screen

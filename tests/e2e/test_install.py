@@ -1,6 +1,7 @@
 """What an installation holds: `make install` into a temporary DESTDIR and
 PREFIX, and the Debian package built by CPack and unpacked with dpkg-deb -x.
-Each installed program answers --version as the build does."""
+Each installed program answers --version as the build does, and the installed
+quarn takes the installed demo for --try."""
 import os
 import re
 import subprocess
@@ -12,7 +13,7 @@ from quarnkit import DEMO, QUARN
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = QUARN.parent
-TOOLS = ["quarn", "igmcheck"]  # igmcheck where the tree builds it
+TOOLS = ["igmcheck", "quarn"]
 
 
 @pytest.fixture(scope="module", autouse=True)
@@ -28,19 +29,32 @@ def version(program):
     return result.stdout.decode()
 
 
-def built_tools():
-    return [tool for tool in TOOLS if (BUILD / tool).is_file()]
-
-
 def files_under(root):
     return sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_file())
 
 
-def assert_installation(prefix):
+def assert_tries_with_the_installed_demo(prefix, work):
+    """bin/quarn --try takes its host data from the demo installed beside it."""
+    folder = work / "igms"
+    folder.mkdir()
+    (folder / "A.ZOR").write_bytes(b"Zorvane IGM Script\r\nA\r\nA1.IGM\r\n")
+    temp = work / "tmp"
+    temp.mkdir()
+    # Keys from a pipe: a headless local visit that leaves at the floor prompt.
+    result = subprocess.run([str(prefix / "bin/quarn"), "--try", str(folder)], input=b"X\r\r",
+                            capture_output=True, timeout=20, env={"TMPDIR": str(temp)})
+    assert result.returncode == 0, result
+    demo = (prefix / "share/quarn/demo").resolve()
+    assert f"host data from {demo}\n" in result.stdout.decode(), result.stdout.decode()
+
+
+def assert_installation(prefix, work):
     """prefix holds every program of the build, its docs and the demo."""
-    for tool in built_tools():
+    assert sorted(os.listdir(prefix / "bin")) == TOOLS
+    for tool in TOOLS:
         assert version(prefix / "bin" / tool) == version(BUILD / tool), tool
     assert re.fullmatch(r"quarn 1\.1b \(build \d+\.\d+\.\d+[^)\n]*\)\n", version(prefix / "bin/quarn"))
+    assert re.fullmatch(r"igmcheck 1\.1b\b[^\n]*\n", version(prefix / "bin/igmcheck"))
     docs = prefix / "share/doc/quarn"
     expected = sorted(["README.md"] + [p.name for p in (REPO / "docs").glob("*.md")])
     assert sorted(os.listdir(docs)) == expected
@@ -54,6 +68,7 @@ def assert_installation(prefix):
     help_text = subprocess.run([str(prefix / "bin/quarn"), "--help"], capture_output=True,
                                timeout=20, stdin=subprocess.DEVNULL).stdout.decode()
     assert str(docs) + "/" in help_text, help_text
+    assert_tries_with_the_installed_demo(prefix, work)
 
 
 def test_make_install_honours_prefix_and_destdir(tmp_path):
@@ -63,7 +78,7 @@ def test_make_install_honours_prefix_and_destdir(tmp_path):
                             capture_output=True, timeout=600)
     assert result.returncode == 0, result.stderr.decode()
     assert os.listdir(dest) == ["opt"]
-    assert_installation(dest / "opt/quarn")
+    assert_installation(dest / "opt/quarn", tmp_path)
 
 
 def test_debian_package_unpacks_to_a_working_installation(tmp_path):
@@ -93,4 +108,4 @@ def test_debian_package_unpacks_to_a_working_installation(tmp_path):
 
     root = tmp_path / "root"
     subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
-    assert_installation(root / "usr")
+    assert_installation(root / "usr", tmp_path)

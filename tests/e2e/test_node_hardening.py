@@ -110,6 +110,9 @@ def test_the_stdio_channel_with_a_closed_stream_fails_the_fossil_check(demo, clo
     caller.settimeout(5)
     assert caller.recv(65536) == b"", "the caller was sent something"
     caller.close()
+    log = demo.path("quarn/QUARN.LOG")
+    assert b"event=fossil-check-failed" in log.read_bytes()
+    log.unlink()  # the sysop's note of it; nothing else changed
     files_after = {p: p.read_bytes() for p in demo.root.rglob("*") if p.is_file()}
     assert files_after == files_before
 

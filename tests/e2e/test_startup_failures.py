@@ -27,8 +27,9 @@ CASES = [
 
 
 def snapshot(inst):
+    """Every file but the visit log (test_visit_log.py reads that)."""
     return {p.relative_to(inst.root): p.read_bytes()
-            for p in sorted(inst.root.rglob("*")) if p.is_file()}
+            for p in sorted(inst.root.rglob("*")) if p.is_file() and p.name != "QUARN.LOG"}
 
 
 @pytest.mark.parametrize("removed, args, rows, blank_elsewhere, least, caller",

@@ -251,7 +251,9 @@ void MemFiles::WriteText(const std::string& path, std::string_view bytes) {
 void MemFiles::AppendText(const std::string& path, std::string_view bytes) {
   const std::string key = Key(path);
   CheckWritable(key, path);
-  files_[key] += bytes;
+  std::string& text = files_[key];
+  if (!bytes.empty() && !text.empty() && text.back() == '\x1a') text.pop_back();
+  text += bytes;
 }
 
 void MemFiles::Put(const std::string& path, std::string bytes) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -18,7 +19,7 @@ namespace quarn::platform {
 namespace {
 
 [[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
-  throw Fault(action + " " + path + ": " + std::strerror(error));
+  throw Fault(action + " " + path + ": " + std::strerror(error), path);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -71,9 +72,9 @@ class LinuxRecordFile : public RecordFile {
   bool LastReadPastEnd() const override { return pastEnd_; }
 
   void Write(int64_t n, std::string_view bytes) override {
-    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only");
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only", path_);
     if (bytes.size() != static_cast<size_t>(length_)) {
-      throw Fault("cannot write " + path_ + ": record of wrong length");
+      throw Fault("cannot write " + path_ + ": record of wrong length", path_);
     }
     const off_t offset = Offset(n);
     // One write of the whole record, so no other reader sees half of it.
@@ -88,7 +89,7 @@ class LinuxRecordFile : public RecordFile {
  private:
   off_t Offset(int64_t n) const {
     if (n < 1 || n - 1 > std::numeric_limits<off_t>::max() / length_) {
-      throw Fault("bad record number " + std::to_string(n) + " in " + path_);
+      throw Fault("bad record number " + std::to_string(n) + " in " + path_, path_);
     }
     return static_cast<off_t>(n - 1) * length_;
   }
@@ -125,6 +126,49 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
   return written;
 }
 
+constexpr char kCtrlZ = 26;
+
+// The offset of the file's last byte when that byte is a Ctrl-Z, else -1.
+off_t TrailingCtrlZ(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size == 0) return -1;
+  char last = 0;
+  if (pread(fd, &last, 1, info.st_size - 1) != 1 || last != kCtrlZ) return -1;
+  return info.st_size - 1;
+}
+
+// One write at the end of an O_APPEND descriptor, so lines appended by other
+// nodes at the same time do not interleave; false with errno on failure.
+bool AppendOnce(int fd, std::string_view bytes) {
+  ssize_t r;
+  do {
+    r = write(fd, bytes.data(), bytes.size());
+  } while (r < 0 && errno == EINTR);
+  if (r >= 0 && static_cast<size_t>(r) != bytes.size()) errno = ENOSPC;
+  return r >= 0 && static_cast<size_t>(r) == bytes.size();
+}
+
+// Puts the bytes in place of the Ctrl-Z at `at` without ever covering what
+// another writer appends meanwhile. All but the last byte are appended first
+// (readers still stop at the Ctrl-Z); when they landed right behind it, one
+// positioned write puts the whole text over the Ctrl-Z and that append, bytes
+// no one else writes. Otherwise someone appended in between and the text stays
+// where it landed, its line ended by the CR.
+bool PutInPlaceOfCtrlZ(int fd, off_t at, std::string_view bytes) {
+  const std::string_view claim = bytes.substr(0, bytes.size() - 1);
+  if (!AppendOnce(fd, claim)) return false;
+  if (lseek(fd, 0, SEEK_CUR) != at + 1 + static_cast<off_t>(claim.size())) return true;
+  // pwrite on an O_APPEND descriptor would append.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return false;
+  ssize_t r;
+  do {
+    r = pwrite(fd, bytes.data(), bytes.size(), at);
+  } while (r < 0 && errno == EINTR);
+  if (r >= 0 && static_cast<size_t>(r) != bytes.size()) errno = ENOSPC;
+  return r >= 0 && static_cast<size_t>(r) == bytes.size();
+}
+
 }  // namespace
 
 std::string LinuxFiles::Resolve(const std::string& dosPath) const {
@@ -137,6 +181,18 @@ std::string LinuxFiles::Resolve(const std::string& dosPath) const {
     path = Join(path, found ? entry : part);
   }
   return path.empty() ? "." : path;
+}
+
+std::string LinuxFiles::FullPath(const std::string& path) {
+  std::string linuxPath = Resolve(path);
+  const size_t slash = linuxPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? linuxPath : linuxPath.substr(slash + 1);
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return linuxPath;
+  std::string full = Join(real, name);
+  std::free(real);
+  return full;
 }
 
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
@@ -161,7 +217,7 @@ std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
 
 std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int recordLength,
                                                     RecordAccess access) {
-  if (recordLength <= 0) throw Fault("bad record length for " + path);
+  if (recordLength <= 0) throw Fault("bad record length for " + path, path);
   const std::string linuxPath = Resolve(path);
   bool readOnly = false;
   int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -193,16 +249,19 @@ void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
 }
 
 void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
-  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::string linuxPath = Resolve(path);
+  // Read access only finds a trailing Ctrl-Z; a file without it is still appended to.
+  // Non-blocking: a FIFO of that name with nobody reading it must fail, not hang
+  // the visit (a regular file is never affected).
+  constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(linuxPath.c_str(), O_WRONLY | kFlags);
   if (fd < 0) ThrowFault("cannot open", path, errno);
-  // One write, so lines appended by other nodes at the same time do not interleave.
-  ssize_t r;
-  do {
-    r = write(fd, bytes.data(), bytes.size());
-  } while (r < 0 && errno == EINTR);
-  const int error = r < 0 ? errno : ENOSPC;
+  const off_t ctrlZ = bytes.empty() ? -1 : TrailingCtrlZ(fd);
+  const bool written = ctrlZ < 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, ctrlZ, bytes);
+  const int error = errno;
   close(fd);
-  if (r < 0 || static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot append to", path, error);
+  if (!written) ThrowFault("cannot append to", path, error);
 }
 
 void LinuxFiles::WriteTextsWhole(std::span<const TextFile> set) {

@@ -46,6 +46,9 @@ class LinuxFiles : public Files {
   // it; a failure before the renames removes what was written and leaves every
   // target as it was. A target that exists and is no regular file fails first.
   void WriteTextsWhole(std::span<const TextFile> set) override;
+
+  // Resolve, from the root: the directory part without "." and ".." where it exists.
+  std::string FullPath(const std::string& path) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
   std::string Resolve(const std::string& dosPath) const;
@@ -143,6 +146,9 @@ class LinuxSerialKit : public SerialKit {
   // devicePrefix + "0".."3" are the serial devices of COM1 to COM4.
   explicit LinuxSerialKit(StdioRole& role, std::string devicePrefix = "/dev/ttyS");
   ~LinuxSerialKit() override;
+  // The caller's terminal speaks UTF-8 (see utf8.h): from the next Open on,
+  // every channel carries UTF-8 instead of CP437, in both directions. Off by default.
+  void SetUtf8(bool on);
   void Open(const ModemSettings& settings, int16_t& irq) override;
   void SetWatch(int mode) override;
   bool CarrierLost() override;

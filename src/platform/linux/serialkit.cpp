@@ -12,6 +12,7 @@
 #include "platform/linux/linux.h"
 #include "platform/linux/serialline.h"
 #include "platform/telnet.h"
+#include "platform/utf8.h"
 
 namespace quarn::platform {
 
@@ -64,6 +65,19 @@ struct LinuxSerialKit::Impl {
   std::string devicePrefix;
   std::unique_ptr<Channel> channel;
   std::vector<std::unique_ptr<TerminalLine>> lines;
+  bool utf8 = false;
+
+  // The wire protocol, with the caller's character set on top of it.
+  std::unique_ptr<ChannelCodec> CodecFor(int fd) {
+    std::unique_ptr<ChannelCodec> codec;
+    if (IsTcpSocket(fd)) {
+      codec = std::make_unique<TelnetCodec>();
+    } else {
+      codec = std::make_unique<ChannelCodec>();
+    }
+    if (utf8) codec = std::make_unique<Utf8Codec>(std::move(codec));
+    return codec;
+  }
 
   // Terminal modes go back before the channel closes its descriptors.
   void Release() {
@@ -78,23 +92,17 @@ struct LinuxSerialKit::Impl {
   // The board's connection on our standard input and output.
   void OpenStdio(const ModemSettings& settings, int16_t& irq) {
     role.callerChannel = true;
-    // Closed at start means closed, whatever stands on the number now.
-    if (!role.inputOpen || !role.outputOpen || !IsOpenFd(STDIN_FILENO) ||
-        !IsOpenFd(STDOUT_FILENO)) {
+    // Closed at start means closed, whatever stands on the number now; a
+    // stream closed later may since hold a descriptor of our own.
+    if (!role.inputOpen || !role.outputOpen || !HandedOver(STDIN_FILENO) ||
+        !HandedOver(STDOUT_FILENO)) {
       irq = 0;  // as a FOSSIL driver that refused the port
       return;
     }
     TakeTerminal(STDIN_FILENO, settings);
     if (!SameTerminal(STDIN_FILENO, STDOUT_FILENO)) TakeTerminal(STDOUT_FILENO, settings);
-    const bool tcp = IsTcpSocket(STDIN_FILENO);
-    std::unique_ptr<ChannelCodec> codec;
-    if (tcp) {
-      codec = std::make_unique<TelnetCodec>();
-    } else {
-      codec = std::make_unique<ChannelCodec>();
-    }
-    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, std::move(codec));
-    if (tcp && IsTcpSocket(STDOUT_FILENO)) channel->SendWithoutDelay();
+    channel = std::make_unique<Channel>(STDIN_FILENO, STDOUT_FILENO, false, CodecFor(STDIN_FILENO));
+    if (IsTcpSocket(STDIN_FILENO) && IsTcpSocket(STDOUT_FILENO)) channel->SendWithoutDelay();
     if (HasModemLines(STDIN_FILENO)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
@@ -118,14 +126,8 @@ struct LinuxSerialKit::Impl {
   void OpenDescriptor(int fd, const ModemSettings& settings, int16_t& irq) {
     if (!IsOpenFd(fd)) return;
     const bool tcp = IsTcpSocket(fd);
-    std::unique_ptr<ChannelCodec> codec;
-    if (tcp) {
-      codec = std::make_unique<TelnetCodec>();
-    } else {
-      codec = std::make_unique<ChannelCodec>();
-      TakeTerminal(fd, settings);
-    }
-    channel = std::make_unique<Channel>(fd, fd, true, std::move(codec));
+    if (!tcp) TakeTerminal(fd, settings);
+    channel = std::make_unique<Channel>(fd, fd, true, CodecFor(fd));
     if (tcp) channel->SendWithoutDelay();
     if (HasModemLines(fd)) channel->WatchCarrierLine();
     irq = kFossilSignature;
@@ -136,6 +138,8 @@ LinuxSerialKit::LinuxSerialKit(StdioRole& role, std::string devicePrefix)
     : impl_(std::make_unique<Impl>(role, std::move(devicePrefix))) {}
 
 LinuxSerialKit::~LinuxSerialKit() = default;
+
+void LinuxSerialKit::SetUtf8(bool on) { impl_->utf8 = on; }
 
 void LinuxSerialKit::Open(const ModemSettings& settings, int16_t& irq) {
   impl_->Release();

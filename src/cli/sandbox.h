@@ -1,0 +1,67 @@
+// The sandbox of `quarn --try DIR`: a throw-away installation in a new
+// temporary directory on which an IGM author plays the IGMs of a folder of
+// their own. The folder is only read: its files are copied into the
+// installation's home directory, beside what an installation needs (node 0,
+// the demo's host data, a fresh player, a list of floors and an elevator
+// script when the folder has none, and trips without a daily limit). The
+// directory is kept after the visit so the author can read what it wrote.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn::cli {
+
+// The caller of every sandbox visit: their name on the board and in the game.
+inline constexpr std::string_view kSandboxBoardName = "IGM Tester";
+inline constexpr std::string_view kSandboxPlayerName = "Tester";
+// QuarnIgm.Cfg's line 3 in the sandbox: as many trips as the count can hold.
+inline constexpr int kSandboxTrips = 32767;
+inline constexpr int kSandboxMinutes = 60;
+
+struct Sandbox {
+  std::filesystem::path root;         // the temporary directory (node0/, data/, quarn/)
+  std::filesystem::path demo;         // the demo installation the host data came from
+  std::filesystem::path node;         // node0/: the current directory of the visit
+  std::filesystem::path home;         // quarn/: the copy of the folder
+  std::filesystem::path newsFile;     // data/NEWS.TXT, as node 0's host configuration names it
+  std::filesystem::path playersFile;  // data/PLAYERS.DAT, the fresh player first
+  std::vector<std::string> floors;    // the control files of the floors, in order
+  uintmax_t newsBytesBefore = 0;      // the news file's size before the visit
+  std::string commandLine;            // what the visit is started with (node 0, home quarn/)
+};
+
+struct SandboxResult {
+  Sandbox sandbox;
+  std::string error;  // one line naming the file or folder; "" when it was built
+};
+
+// The demo installation whose host data the sandbox takes (a folder holding
+// node0/ZORVANE.CFG and data/Stuff.Dat). override (QUARN_DEMO; nullptr or ""
+// when unset) is the only place looked at when given; otherwise the installed
+// demo beside the program (<prefix>/bin -> <prefix>/share/quarn/demo), then
+// sourceDemo (the source tree's demo/, for a program in its build tree).
+// error names the places looked at when none holds a demo.
+struct DemoPlace {
+  std::filesystem::path folder;
+  std::string error;
+};
+DemoPlace FindDemo(const char* override, const std::filesystem::path& programDirectory,
+                   const std::filesystem::path& sourceDemo);
+
+// Builds the sandbox for the IGM folder in a new directory under tempBase.
+// Fails (error set, nothing left under tempBase) when the folder cannot be
+// read, holds no control file (*.ZOR, *.LOR) and no IGMLIST.DAT, or the demo
+// or the temporary directory cannot be used. Never writes into igmFolder.
+SandboxResult BuildSandbox(const std::filesystem::path& igmFolder,
+                           const std::filesystem::path& demo,
+                           const std::filesystem::path& tempBase);
+
+// What is printed once the visit is over: where the installation was kept,
+// the news lines the visit added and the player record it left.
+std::string SandboxReport(const Sandbox& sandbox);
+
+}  // namespace quarn::cli

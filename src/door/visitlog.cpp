@@ -1,0 +1,176 @@
+#include "door/visitlog.h"
+
+#include <array>
+#include <exception>
+#include <utility>
+
+#include "session/fault.h"
+#include "session/doorsession.h"
+
+namespace quarn::door {
+namespace {
+
+struct EndName {
+  VisitEnd end;
+  std::string_view name;
+};
+
+// In the order of VisitEnd.
+constexpr std::array<EndName, 9> kEndNames = {{
+    {VisitEnd::kNone, "left"},  // every real ending notes its own; see VisitEndName
+    {VisitEnd::kCompleted, "completed"},
+    {VisitEnd::kLeft, "left"},
+    {VisitEnd::kIdle, "idle"},
+    {VisitEnd::kCarrier, "carrier"},
+    {VisitEnd::kOutOfTime, "out-of-time"},
+    {VisitEnd::kScriptError, "script-error"},
+    {VisitEnd::kFault, "fault"},
+    {VisitEnd::kStartupStopped, "startup-stopped"},
+}};
+
+constexpr bool InEnumOrder() {
+  for (size_t i = 0; i < kEndNames.size(); ++i) {
+    if (static_cast<size_t>(kEndNames[i].end) != i) return false;
+  }
+  return true;
+}
+static_assert(InEnumOrder());
+
+std::string StampText(const LogStamp& stamp) {
+  const std::string& d = stamp.clockDate;  // mm-dd-yyyy
+  const std::string date =
+      d.size() >= 10 ? d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) : d;
+  return date + " " + stamp.clockTime + " node=" + std::to_string(stamp.node);
+}
+
+LogStamp StampOf(DoorSession& session) {
+  platform::Clock& clock = *session.platform.clock;
+  return {clock.DateText(), clock.TimeText(), session.nodeNumber};
+}
+
+// One write through the platform; a log that cannot be written is no fault of
+// the visit, which goes on exactly as it would without the log.
+void Append(DoorSession& session, const std::string& line) {
+  if (session.homeDirectory.empty()) return;
+  try {
+    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
+  } catch (const Fault&) {
+    // Nowhere else to put it: the diagnostics carry only the reports.
+  }
+}
+
+void Diagnose(DoorSession& session, const std::string& line) {
+  if (session.platform.diagnostics == nullptr) return;
+  std::string text = "quarn: " + line;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  session.platform.diagnostics->Line(text);
+}
+
+std::string FullPath(DoorSession& session, const std::string& path) {
+  return session.platform.files->FullPath(path);
+}
+
+// The Fault being handled: its file and text. Reports are entered from the
+// catch block of the fault they report, so that is the exception in flight.
+std::pair<std::string, std::string> FaultInFlight() {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return {};
+  try {
+    std::rethrow_exception(current);
+  } catch (const Fault& fault) {
+    return {fault.file(), fault.what()};
+  }
+}
+
+}  // namespace
+
+std::string_view VisitEndName(VisitEnd end) { return kEndNames[static_cast<size_t>(end)].name; }
+
+std::string QuotedValue(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += c == '"' ? '\'' : (byte < 32 || byte == 127) ? '?' : c;
+  }
+  return out + "\"";
+}
+
+std::string VisitLine(const LogStamp& stamp, std::string_view board, std::string_view player,
+                      const std::vector<std::string>& floors, VisitEnd end,
+                      std::string_view details) {
+  std::string floorList;
+  for (const std::string& floor : floors) {
+    if (!floorList.empty()) floorList += ',';
+    // A name holding a blank, comma or control byte would break the field.
+    for (char c : floor) {
+      const auto byte = static_cast<unsigned char>(c);
+      floorList += byte <= 32 || byte == 127 || c == ',' ? '?' : c;
+    }
+  }
+  std::string line =
+      StampText(stamp) + " visit board=" + QuotedValue(board) + " player=" + QuotedValue(player) +
+      " floors=" + (floorList.empty() ? "-" : floorList) + " end=" + std::string(VisitEndName(end));
+  if (!details.empty()) line += " " + std::string(details);
+  return line + "\n";
+}
+
+std::string EventLine(const LogStamp& stamp, std::string_view what, std::string_view file,
+                      std::string_view step, std::string_view detail) {
+  std::string line =
+      StampText(stamp) + " event=" + std::string(what) + " file=" + QuotedValue(file);
+  if (!step.empty()) line += " step=" + QuotedValue(step);
+  if (!detail.empty()) line += " detail=" + QuotedValue(detail);
+  return line + "\n";
+}
+
+void NoteVisitEnd(DoorSession& session, VisitEnd end, std::string details) {
+  VisitLogState& log = session.visitLog;
+  if (log.end != VisitEnd::kNone && end != VisitEnd::kFault) return;
+  log.end = end;
+  log.endDetails = std::move(details);
+}
+
+void NoteFloor(DoorSession& session, const std::string& controlFile) {
+  session.visitLog.floors.push_back(controlFile);
+}
+
+void LogEvent(DoorSession& session, std::string_view what, const std::string& path,
+              std::string_view detail) {
+  Append(session,
+         EventLine(StampOf(session), what, FullPath(session, path), session.stepName, detail));
+}
+
+void LogFaultReport(DoorSession& session, const std::string& fallbackPath) {
+  auto [file, detail] = FaultInFlight();
+  if (file.empty()) file = fallbackPath;
+  if (file.empty() && !session.runner.currentScript.empty()) {
+    file = session.homeDirectory + session.runner.currentScript;
+  }
+  if (file.empty()) file = ".";
+  const std::string line =
+      EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);
+  Append(session, line);
+  Diagnose(session, line);
+  NoteVisitEnd(session, VisitEnd::kFault, "step=" + QuotedValue(session.stepName));
+}
+
+void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
+                    std::string_view detail) {
+  const std::string full = FullPath(session, path);
+  const std::string text = detail.empty() ? FaultInFlight().second : std::string(detail);
+  const std::string line = EventLine(StampOf(session), what, full, session.stepName, text);
+  Append(session, line);
+  Diagnose(session, line);
+  NoteVisitEnd(session, VisitEnd::kStartupStopped,
+               "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full));
+}
+
+void LogVisit(DoorSession& session) {
+  VisitLogState& log = session.visitLog;
+  if (log.visitWritten) return;
+  log.visitWritten = true;
+  Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
+                            log.floors, log.end, log.endDetails));
+}
+
+}  // namespace quarn::door

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fails, naming the files, when a C or C++ source differs from .clang-format.
+# Usage: tools/check_format.sh [--fix]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
+  'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp' 'bench/*.h' 'bench/*.c')
+if [[ "${1:-}" == "--fix" ]]; then
+  clang-format -i "${sources[@]}"
+  exit 0
+fi
+differ=()
+for file in "${sources[@]}"; do
+  clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differ+=("$file")
+done
+if ((${#differ[@]})); then
+  echo "format: these files differ from .clang-format (tools/check_format.sh --fix):"
+  printf '  %s\n' "${differ[@]}"
+  exit 1
+fi
+echo "format: ${#sources[@]} files as .clang-format wants them"
