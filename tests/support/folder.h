@@ -24,6 +24,9 @@ class FaultyFiles : public platform::Files {
   std::unique_ptr<platform::RecordFile> OpenRecords(const std::string& path, int recordLength,
                                                     platform::RecordAccess access) override;
   bool CanOpen(const std::string& path) override { return real_.CanOpen(path); }
+  bool Unchanged(const std::string& path, const platform::FileStamp& stamp) override {
+    return real_.Unchanged(path, stamp);
+  }
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
 
