@@ -36,20 +36,34 @@ T ColumnNumber(std::string_view text) {
   return static_cast<T>(std::nearbyint(value));
 }
 
-// Runs the scan of PLAYERS.DAT on an open file; the matching record's number
-// and bytes, or nothing.
+// Records taken at a time by a scan (120 KiB).
+constexpr int64_t kScanBlockRecords = 512;
+
+bool NameMatches(const std::string& record, const std::string& wanted) {
+  return UpperAscii(TrimmedColumn(record, kName)) == wanted;
+}
+
+// Runs the scan of PLAYERS.DAT on an open file, a block of records at a time;
+// the matching record's number and bytes, or nothing.
 std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
                                    std::string* bytes) {
   const std::string wanted = UpperAscii(name);
-  for (int64_t n = 1;; ++n) {
-    std::string record = file.Read(n);
-    record.resize(kRecordLength, '\0');
-    if (UpperAscii(TrimmedColumn(record, kName)) == wanted) {
-      if (bytes != nullptr) *bytes = std::move(record);
-      return n;
+  constexpr auto kLength = static_cast<size_t>(kRecordLength);
+  for (int64_t first = 1;; first += kScanBlockRecords) {
+    const std::string block = file.ReadBlock(first, kScanBlockRecords);
+    for (int64_t i = 0; i < kScanBlockRecords; ++i) {
+      const size_t at = static_cast<size_t>(i) * kLength;
+      // A record cut short by the end of the file reads as zero bytes beyond it.
+      std::string record = at < block.size() ? block.substr(at, kLength) : std::string();
+      const bool pastEnd = record.size() < kLength;
+      record.resize(kLength, '\0');
+      if (NameMatches(record, wanted)) {
+        if (bytes != nullptr) *bytes = std::move(record);
+        return first + i;
+      }
+      const auto firstByte = static_cast<unsigned char>(record[0]);
+      if (firstByte < 32 || firstByte > 128 || pastEnd) return std::nullopt;
     }
-    const auto first = static_cast<unsigned char>(record[0]);
-    if (first < 32 || first > 128 || file.LastReadPastEnd()) return std::nullopt;
   }
 }
 
@@ -130,9 +144,11 @@ bool LoadPlayerRecord(DoorSession& session) {
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWriteElseRead);
   std::string record;
-  if (!ScanForName(*file, session.player.playerName, &record)) return false;
+  const auto n = ScanForName(*file, session.player.playerName, &record);
+  if (!n) return false;
   file.reset();
   TakeColumns(session.player, record);
+  session.player.recordNumber = *n;
   return true;
 }
 
@@ -194,10 +210,21 @@ std::string BuildRecord(const PlayerRecord& player) {
 
 void SavePlayerRecord(DoorSession& session) {
   if (!session.player.recordLoaded) return;
+  PlayerRecord& player = session.player;
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWrite);
-  const auto n = ScanForName(*file, session.player.playerName, nullptr);
-  if (n) file->Write(*n, BuildRecord(session.player));
+  // The record found at the load is read again on its own: while it still
+  // holds the caller's name there is no need to scan the file for it.
+  std::optional<int64_t> n;
+  if (player.recordNumber > 0 &&
+      NameMatches(file->Read(player.recordNumber), UpperAscii(player.playerName))) {
+    n = player.recordNumber;
+  } else {
+    n = ScanForName(*file, player.playerName, nullptr);
+  }
+  if (!n) return;
+  file->Write(*n, BuildRecord(player));
+  player.recordNumber = *n;
 }
 
 }  // namespace quarn::hostdata
