@@ -97,13 +97,14 @@ class StreamTextReader : public TextReader {
   bool Fill() {
     if (pos_ < length_) return true;
     if (ended_) return false;
-    if (block_.empty()) block_.resize(kReadBlock);
+    // Left unwritten until read into: only what a file fills costs memory.
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
     blockStart_ += length_;
     pos_ = 0;
-    length_ = source_->ReadAt(blockStart_, block_.data(), block_.size());
+    length_ = source_->ReadAt(blockStart_, block_.get(), kReadBlock);
     // Nothing after a Ctrl-Z is text: the block ends there, and so does the file.
-    if (const void* z = std::memchr(block_.data(), kCtrlZ, length_)) {
-      length_ = static_cast<size_t>(static_cast<const char*>(z) - block_.data());
+    if (const void* z = std::memchr(block_.get(), kCtrlZ, length_)) {
+      length_ = static_cast<size_t>(static_cast<const char*>(z) - block_.get());
       ended_ = true;
     }
     if (length_ == 0) ended_ = true;
@@ -118,7 +119,7 @@ class StreamTextReader : public TextReader {
   bool TakeLine(std::string& kept, size_t keep, uint64_t most, uint64_t& taken) {
     while (taken < most) {
       if (!Fill()) return true;
-      const char* begin = block_.data() + pos_;
+      const char* begin = block_.get() + pos_;
       const size_t room = static_cast<size_t>(std::min<uint64_t>(length_ - pos_, most - taken));
       const char* stop = std::find_if(begin, begin + room, [](char c) { return IsLineEnd(c); });
       const auto n = static_cast<size_t>(stop - begin);
@@ -174,7 +175,7 @@ class StreamTextReader : public TextReader {
 
   std::unique_ptr<ByteSource> source_;
   FileStamp stamp_;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
   uint64_t blockStart_ = 0;  // where in the file block_[0] stands
   size_t length_ = 0;        // bytes of block_ in use
   size_t pos_ = 0;           // the next byte in block_
