@@ -33,7 +33,7 @@ T ColumnNumber(std::string_view text) {
   double value = LeadingNumber(text);
   value = std::clamp(value, static_cast<double>(std::numeric_limits<T>::min()),
                      static_cast<double>(std::numeric_limits<T>::max()));
-  return static_cast<T>(std::nearbyint(value));
+  return static_cast<T>(std::rint(value));
 }
 
 // Records taken at a time by a scan (120 KiB).
