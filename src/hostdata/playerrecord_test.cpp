@@ -164,6 +164,30 @@ TEST_F(PlayerFile, UnusedColumnsComeBackByteForByte) {
   EXPECT_EQ(files.writes.size(), 2u);
 }
 
+TEST_F(PlayerFile, FoundOnceInBlocksThenReadWhereItIs) {
+  std::vector<std::string> records;
+  for (int i = 1; i < 2000; ++i) records.push_back(SampleRecord("P" + std::to_string(i)));
+  records.push_back(SampleRecord("Zed"));
+  PutRecords(records);
+  StartVisit("Zed");  // the load's scan and the marking save
+  EXPECT_LE(files.reads, 5);
+  ASSERT_EQ(files.writes.size(), 1u);
+  EXPECT_EQ(files.writes[0].record, 2000);
+
+  const int before = files.reads;
+  SavePlayerRecord(session);
+  EXPECT_EQ(files.reads, before + 1);
+  EXPECT_EQ(files.writes.back().record, 2000);
+
+  // Another program moved the records: the save finds the caller again.
+  std::swap(records[4], records[1999]);
+  PutRecords(records);
+  SavePlayerRecord(session);
+  EXPECT_EQ(files.writes.back().record, 5);
+  EXPECT_EQ(FileRecord(2000), SampleRecord("P5"));
+  EXPECT_EQ(FileRecord(5).substr(0, 3), "Zed");
+}
+
 TEST_F(PlayerFile, NumbersAndIndexesDerivedFromTheTexts) {
   PutRecords({SampleRecord("Zed")});
   StartVisit("zed");

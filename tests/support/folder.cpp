@@ -1,6 +1,7 @@
 #include "support/folder.h"
 
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -61,6 +62,7 @@ constexpr const char* kElevatorScript =
 }  // namespace
 
 std::unique_ptr<platform::TextReader> FaultyFiles::OpenText(const std::string& path) {
+  if (memoryShort_.count(FileKey(path)) != 0) throw std::bad_alloc();
   return real_.OpenText(path);
 }
 
@@ -79,6 +81,10 @@ void FaultyFiles::WriteText(const std::string& path, std::string_view bytes) {
 void FaultyFiles::AppendText(const std::string& path, std::string_view bytes) {
   CountWrite(path);
   real_.AppendText(path, bytes);
+}
+
+void FaultyFiles::RunOutOfMemoryReading(const std::string& fileName) {
+  memoryShort_.insert(FileKey(fileName));
 }
 
 void FaultyFiles::FailWrites(const std::string& fileName, int allowed) {
