@@ -39,8 +39,17 @@ T ColumnNumber(std::string_view text) {
 // Records taken at a time by a scan (120 KiB).
 constexpr int64_t kScanBlockRecords = 512;
 
-bool NameMatches(const std::string& record, const std::string& wanted) {
-  return UpperAscii(TrimmedColumn(record, kName)) == wanted;
+// The record's name column, trailing blanks removed, upper-cased, is `wanted`
+// (already upper-cased).
+bool NameMatches(std::string_view record, std::string_view wanted) {
+  std::string_view name = record.substr(0, static_cast<size_t>(kName.width));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != wanted[i]) return false;
+  }
+  return true;
 }
 
 // Runs the scan of PLAYERS.DAT on an open file, a block of records at a time;
@@ -54,15 +63,19 @@ std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string
     for (int64_t i = 0; i < kScanBlockRecords; ++i) {
       const size_t at = static_cast<size_t>(i) * kLength;
       // A record cut short by the end of the file reads as zero bytes beyond it.
-      std::string record = at < block.size() ? block.substr(at, kLength) : std::string();
-      const bool pastEnd = record.size() < kLength;
-      record.resize(kLength, '\0');
+      const bool whole = at + kLength <= block.size();
+      std::string cut;
+      if (!whole) {
+        cut = at < block.size() ? block.substr(at) : std::string();
+        cut.resize(kLength, '\0');
+      }
+      const std::string_view record = whole ? std::string_view(block).substr(at, kLength) : cut;
       if (NameMatches(record, wanted)) {
-        if (bytes != nullptr) *bytes = std::move(record);
+        if (bytes != nullptr) *bytes = std::string(record);
         return first + i;
       }
       const auto firstByte = static_cast<unsigned char>(record[0]);
-      if (firstByte < 32 || firstByte > 128 || pastEnd) return std::nullopt;
+      if (firstByte < 32 || firstByte > 128 || !whole) return std::nullopt;
     }
   }
 }
