@@ -62,10 +62,13 @@ def test_a_script_larger_than_memory_allows_is_error_15(run, demo, tmp_path, mon
     limited.write_text(f'#!/bin/sh\nulimit -v {64 << 10}\nexec "{quarnkit.QUARN}" "$@"\n')
     limited.chmod(limited.stat().st_mode | stat.S_IXUSR)
     monkeypatch.setattr(quarnkit, "QUARN", limited)
-    visit = run(demo)
-    visit.expect("LINE LENGTH EXCEEDS 254 CHARACTERS", timeout=30)
-    visit.expect("[Enter]:")  # after the kept part of the line
-    visit.keys(b"\r")
+    demo.modem(port=9)  # the caller gets the whole report, however it scrolls
+    visit = run(demo, caller=True)
+    visit.expect(caller=b"LINE LENGTH EXCEEDS 254 CHARACTERS", timeout=30)
+    visit.expect(caller=b"[Enter]: ")
+    # What is shown of the line is what was kept of it.
+    assert len(visit.caller_bytes) < 16 << 10
+    visit.caller_send(b"\r")
     assert visit.finish(timeout=10) == 0
     assert marker(demo) == b" "
 
