@@ -21,15 +21,17 @@ bool Has(const std::string& text, std::string_view bytes) {
 }
 
 // The bytes up to the first Ctrl-Z with every line end (CR LF, LF, lone CR)
-// written as one LF.
+// written as one LF, and each line cut to what a reader keeps of it.
 std::string NormalisedLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kCtrlZ));
   std::string text;
+  size_t lineLength = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r') {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
       text += '\n';
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
+      lineLength = 0;
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else if (lineLength++ < platform::kLineKeep) {
       text += bytes[i];
     }
   }

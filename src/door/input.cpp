@@ -43,7 +43,7 @@ struct LineInput {
 };
 
 void RestartIdle(LineInput& line) {
-  line.idleStart = std::nearbyint(line.session.platform.clock->TimeOfDay());
+  line.idleStart = std::rint(line.session.platform.clock->TimeOfDay());
 }
 
 // Signed seconds since the idle period started, on the time of day.

@@ -1,5 +1,6 @@
 #include "door/screen.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "door/colourout.h"
@@ -10,11 +11,44 @@
 
 namespace quarn::door {
 
+namespace {
+
+// An escape sequence longer than this is no sequence the colour output knows:
+// a piece may end inside it.
+constexpr size_t kLongestEscape = 64;
+
+// How much of a piece that the line goes on after can be shown now: all but a
+// colour code or an escape sequence that the rest of the line finishes.
+size_t ShowableLength(std::string_view piece) {
+  size_t length = piece.size();
+  const size_t escape = piece.rfind('\x1b');
+  if (escape != std::string_view::npos && length - escape <= kLongestEscape) {
+    const auto letter = std::find_if(piece.begin() + static_cast<long>(escape), piece.end(),
+                                     [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    if (letter == piece.end()) length = escape;
+  }
+  size_t backticks = 0;
+  while (backticks < length && piece[length - 1 - backticks] == '`') ++backticks;
+  if (backticks % 2 == 1) --length;
+  return length;
+}
+
+}  // namespace
+
 void ShowScreenFile(DoorSession& session, const std::string& name) {
   const std::unique_ptr<platform::TextReader> reader =
       session.platform.files->OpenText(session.homeDirectory + name);
+  std::string held;
   while (!reader->AtEnd()) {
-    ColourOut(session, reader->ReadLine());
+    bool ended = false;
+    std::string piece = held + reader->ReadLinePiece(kScreenPiece, ended);
+    held.clear();
+    if (!ended) {
+      const size_t showable = ShowableLength(piece);
+      held = piece.substr(showable);
+      piece.resize(showable);
+    }
+    ColourOut(session, piece);
     CheckCarrier(session);
   }
 }

@@ -2,6 +2,7 @@
 // string commands. Output goes through ColourOut only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,13 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// Shows HomeDirectory + name line by line, line ends not shown. Throws Fault
-// when the file cannot be opened.
+// The most of a screen file's line that is held and shown at a time.
+inline constexpr size_t kScreenPiece = 65536;
+
+// Shows HomeDirectory + name line by line, line ends not shown; a line longer
+// than kScreenPiece goes out in pieces of about that size, never cut inside a
+// colour code or an escape sequence. Throws Fault when the file cannot be
+// opened or read.
 void ShowScreenFile(DoorSession& session, const std::string& name);
 // ESC "[2J" on both sides, then the status line redrawn.
 void ClearScreen(DoorSession& session);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/colourout.h"
 #include "session/fault.h"
 #include "support/rig.h"
 
@@ -78,6 +79,21 @@ TEST(ShowScreenFile, ShowsLinesRunTogetherFromTheHomeDirectory) {
   EXPECT_EQ(rig.screen().RowText(1).substr(0, 7), "ABCDEF ");
   EXPECT_EQ(rig.screen().At(1, 6).fg, 4);
   EXPECT_EQ(rig.TakeSent(), "\x1b[0;31;40mABCDEF");
+}
+
+TEST(ShowScreenFile, ALineLongerThanAPieceShowsAsIfWhole) {
+  // A colour code across the first cut, a cursor sequence across the second.
+  std::string line = std::string(kScreenPiece - 1, 'a') + "`4" + std::string(10, 'b');
+  line += std::string(2 * kScreenPiece - 2 - line.size(), 'c') + "\x1b[2;5H" + "dd";
+  Rig pieces, whole;
+  pieces.session.homeDirectory = whole.session.homeDirectory = "";
+  pieces.files.Put("WIDE.ANS", line + "\r\n");
+  ShowScreenFile(pieces.session, "WIDE.ANS");
+  ColourOut(whole.session, line);
+  EXPECT_EQ(pieces.TakeSent(), whole.TakeSent());
+  EXPECT_EQ(pieces.ScreenText(), whole.ScreenText());
+  EXPECT_EQ(pieces.screen().CursorCol(), whole.screen().CursorCol());
+  EXPECT_EQ(pieces.screen().At(2, 5).ch, 'd');
 }
 
 TEST(ShowScreenFile, EmptyFileSendsNothingAndMissingFileIsAFault) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "session/fault.h"
@@ -79,6 +80,8 @@ std::pair<std::string, std::string> FaultInFlight() {
     std::rethrow_exception(current);
   } catch (const Fault& fault) {
     return {fault.file(), fault.what()};
+  } catch (const std::bad_alloc&) {
+    return {"", "out of memory"};
   }
 }
 

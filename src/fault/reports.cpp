@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ void SayStep(DoorSession& session) { Say(session, "Possible: " + session.stepNam
     Pause(session, 2);
     door::EndSession(session);
   } catch (const Fault&) {
+    LastResortReport(session);
+  } catch (const std::bad_alloc&) {
     LastResortReport(session);
   }
 }
@@ -86,6 +89,8 @@ void LastResortReport(DoorSession& session) {
     Pause(session, 3);
   } catch (const Fault&) {
     // Nothing is left to report to: the program simply ends.
+  } catch (const std::bad_alloc&) {
+    // Nor when memory ran out.
   }
   door::EndProgram(session);
 }

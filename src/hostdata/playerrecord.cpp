@@ -33,23 +33,50 @@ T ColumnNumber(std::string_view text) {
   double value = LeadingNumber(text);
   value = std::clamp(value, static_cast<double>(std::numeric_limits<T>::min()),
                      static_cast<double>(std::numeric_limits<T>::max()));
-  return static_cast<T>(std::nearbyint(value));
+  return static_cast<T>(std::rint(value));
 }
 
-// Runs the scan of PLAYERS.DAT on an open file; the matching record's number
-// and bytes, or nothing.
+// Records taken at a time by a scan (120 KiB).
+constexpr int64_t kScanBlockRecords = 512;
+
+// The record's name column, trailing blanks removed, upper-cased, is `wanted`
+// (already upper-cased).
+bool NameMatches(std::string_view record, std::string_view wanted) {
+  std::string_view name = record.substr(0, static_cast<size_t>(kName.width));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != wanted[i]) return false;
+  }
+  return true;
+}
+
+// Runs the scan of PLAYERS.DAT on an open file, a block of records at a time;
+// the matching record's number and bytes, or nothing.
 std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
                                    std::string* bytes) {
   const std::string wanted = UpperAscii(name);
-  for (int64_t n = 1;; ++n) {
-    std::string record = file.Read(n);
-    record.resize(kRecordLength, '\0');
-    if (UpperAscii(TrimmedColumn(record, kName)) == wanted) {
-      if (bytes != nullptr) *bytes = std::move(record);
-      return n;
+  constexpr auto kLength = static_cast<size_t>(kRecordLength);
+  for (int64_t first = 1;; first += kScanBlockRecords) {
+    const std::string block = file.ReadBlock(first, kScanBlockRecords);
+    for (int64_t i = 0; i < kScanBlockRecords; ++i) {
+      const size_t at = static_cast<size_t>(i) * kLength;
+      // A record cut short by the end of the file reads as zero bytes beyond it.
+      const bool whole = at + kLength <= block.size();
+      std::string cut;
+      if (!whole) {
+        cut = at < block.size() ? block.substr(at) : std::string();
+        cut.resize(kLength, '\0');
+      }
+      const std::string_view record = whole ? std::string_view(block).substr(at, kLength) : cut;
+      if (NameMatches(record, wanted)) {
+        if (bytes != nullptr) *bytes = std::string(record);
+        return first + i;
+      }
+      const auto firstByte = static_cast<unsigned char>(record[0]);
+      if (firstByte < 32 || firstByte > 128 || !whole) return std::nullopt;
     }
-    const auto first = static_cast<unsigned char>(record[0]);
-    if (first < 32 || first > 128 || file.LastReadPastEnd()) return std::nullopt;
   }
 }
 
@@ -130,9 +157,11 @@ bool LoadPlayerRecord(DoorSession& session) {
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWriteElseRead);
   std::string record;
-  if (!ScanForName(*file, session.player.playerName, &record)) return false;
+  const auto n = ScanForName(*file, session.player.playerName, &record);
+  if (!n) return false;
   file.reset();
   TakeColumns(session.player, record);
+  session.player.recordNumber = *n;
   return true;
 }
 
@@ -195,10 +224,21 @@ std::string BuildRecord(const PlayerRecord& player) {
 
 void SavePlayerRecord(DoorSession& session) {
   if (!session.player.recordLoaded) return;
+  PlayerRecord& player = session.player;
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWrite);
-  const auto n = ScanForName(*file, session.player.playerName, nullptr);
-  if (n) file->Write(*n, BuildRecord(session.player));
+  // The record found at the load is read again on its own: while it still
+  // holds the caller's name there is no need to scan the file for it.
+  std::optional<int64_t> n;
+  if (player.recordNumber > 0 &&
+      NameMatches(file->Read(player.recordNumber), UpperAscii(player.playerName))) {
+    n = player.recordNumber;
+  } else {
+    n = ScanForName(*file, player.playerName, nullptr);
+  }
+  if (!n) return;
+  file->Write(*n, BuildRecord(player));
+  player.recordNumber = *n;
 }
 
 }  // namespace quarn::hostdata

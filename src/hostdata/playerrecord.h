@@ -62,19 +62,21 @@ extern template std::string ColumnText(const NumberField<int32_t>& field, int wi
 int16_t ColumnInt16(std::string_view text);
 int32_t ColumnInt32(std::string_view text);
 
-// Scans PLAYERS.DAT for the name (compared upper-cased); the record number, or
-// nothing when the file ends or a record whose first byte is below 32 or above
-// 128 ends the search.
+// Scans PLAYERS.DAT for the name (compared upper-cased), reading it in large
+// blocks; the record number, or nothing when the file ends or a record whose
+// first byte is below 32 or above 128 ends the search.
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
-// Takes the matching record into session.player; false when none matches.
+// Takes the matching record into session.player and notes its number; false
+// when none matches.
 bool LoadPlayerRecord(DoorSession& session);
 // Marker "+", RecordLoaded set, save.
 void MarkInProgram(DoorSession& session);
 // The numbers from their texts, the name indexes and TripsUsedToday;
 // numbersDerived set.
 void DerivePlayerNumbers(DoorSession& session);
-// Writes session.player over the caller's record (found again by name) with
-// one positioned write; nothing when RecordLoaded is not set or no record matches.
+// Writes session.player over the caller's record with one positioned write:
+// the record the load found while it still holds the caller's name, else the
+// one a new scan finds; nothing when RecordLoaded is not set or none matches.
 void SavePlayerRecord(DoorSession& session);
 // Marker blank.
 void ClearInProgram(DoorSession& session);

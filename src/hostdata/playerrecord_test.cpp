@@ -17,7 +17,7 @@ namespace {
 const char* const kPlayers = "C:\\GAME\\PLAYERS.DAT";
 
 // Forwards to MemFiles and keeps every record write, so a test can see that a
-// save is one write of the whole record.
+// save is one write of the whole record, and counts the record reads.
 class RecordingFiles : public platform::Files {
  public:
   explicit RecordingFiles(platform::MemFiles& inner) : inner_(inner) {}
@@ -26,9 +26,12 @@ class RecordingFiles : public platform::Files {
   }
   std::unique_ptr<platform::RecordFile> OpenRecords(const std::string& path, int length,
                                                     platform::RecordAccess access) override {
-    return std::make_unique<Recorder>(inner_.OpenRecords(path, length, access), writes);
+    return std::make_unique<Recorder>(inner_.OpenRecords(path, length, access), *this);
   }
   bool CanOpen(const std::string& path) override { return inner_.CanOpen(path); }
+  bool Unchanged(const std::string& path, const platform::FileStamp& stamp) override {
+    return inner_.Unchanged(path, stamp);
+  }
   void WriteText(const std::string& path, std::string_view bytes) override {
     inner_.WriteText(path, bytes);
   }
@@ -41,22 +44,34 @@ class RecordingFiles : public platform::Files {
     size_t size;
   };
   std::vector<Written> writes;
+  // Reads asked of record files, and the records they covered.
+  int reads = 0;
+  int64_t recordsRead = 0;
 
  private:
   class Recorder : public platform::RecordFile {
    public:
-    Recorder(std::unique_ptr<platform::RecordFile> file, std::vector<Written>& log)
-        : file_(std::move(file)), log_(log) {}
-    std::string Read(int64_t n) override { return file_->Read(n); }
+    Recorder(std::unique_ptr<platform::RecordFile> file, RecordingFiles& files)
+        : file_(std::move(file)), files_(files) {}
+    std::string Read(int64_t n) override {
+      ++files_.reads;
+      ++files_.recordsRead;
+      return file_->Read(n);
+    }
     bool LastReadPastEnd() const override { return file_->LastReadPastEnd(); }
+    std::string ReadBlock(int64_t first, int64_t count) override {
+      ++files_.reads;
+      files_.recordsRead += count;
+      return file_->ReadBlock(first, count);
+    }
     void Write(int64_t n, std::string_view bytes) override {
-      log_.push_back({n, bytes.size()});
+      files_.writes.push_back({n, bytes.size()});
       file_->Write(n, bytes);
     }
 
    private:
     std::unique_ptr<platform::RecordFile> file_;
-    std::vector<Written>& log_;
+    RecordingFiles& files_;
   };
   platform::MemFiles& inner_;
 };
@@ -147,6 +162,30 @@ TEST_F(PlayerFile, UnusedColumnsComeBackByteForByte) {
   expected[56] = 'C';
   EXPECT_EQ(FileRecord(2), expected);
   EXPECT_EQ(files.writes.size(), 2u);
+}
+
+TEST_F(PlayerFile, FoundOnceInBlocksThenReadWhereItIs) {
+  std::vector<std::string> records;
+  for (int i = 1; i < 2000; ++i) records.push_back(SampleRecord("P" + std::to_string(i)));
+  records.push_back(SampleRecord("Zed"));
+  PutRecords(records);
+  StartVisit("Zed");  // the load's scan and the marking save
+  EXPECT_LE(files.reads, 5);
+  ASSERT_EQ(files.writes.size(), 1u);
+  EXPECT_EQ(files.writes[0].record, 2000);
+
+  const int before = files.reads;
+  SavePlayerRecord(session);
+  EXPECT_EQ(files.reads, before + 1);
+  EXPECT_EQ(files.writes.back().record, 2000);
+
+  // Another program moved the records: the save finds the caller again.
+  std::swap(records[4], records[1999]);
+  PutRecords(records);
+  SavePlayerRecord(session);
+  EXPECT_EQ(files.writes.back().record, 5);
+  EXPECT_EQ(FileRecord(2000), SampleRecord("P5"));
+  EXPECT_EQ(FileRecord(5).substr(0, 3), "Zed");
 }
 
 TEST_F(PlayerFile, NumbersAndIndexesDerivedFromTheTexts) {

@@ -53,6 +53,9 @@ struct PlayerRecord {
   int16_t lastTripDay = 0;
   bool recordLoaded = false;
   bool numbersDerived = false;  // the numbers above hold the texts' values
+  // Where the load found the record (0: not yet); a save writes there while
+  // that record still holds the caller's name.
+  int64_t recordNumber = 0;
 };
 
 // Alive for one run only; nothing here reaches PLAYERS.DAT.

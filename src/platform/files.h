@@ -11,9 +11,16 @@
 // for one operation and closed at once, except the readers and record files
 // handed out here, which close when destroyed.
 //
+// Blanks at the end of a component are not part of it, and a component longer
+// than DOS allowed (eight characters, a dot, three) that matches nothing is
+// tried cut to 8.3 as well. Only regular files are files: anything else (a
+// directory, a pipe, a device) is a file that cannot be opened, and no open
+// ever waits.
+//
 // Failure: every operation that cannot do its job throws quarn::Fault.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,15 +29,40 @@
 
 namespace quarn::platform {
 
-// Sequential reader of a text file (CP437 bytes, never decoded).
-// A line ends at CR LF, LF or a lone CR; a Ctrl-Z byte (26) ends the file.
+// The most of one line (or one item, or one number text) that a TextReader
+// keeps: the rest of a longer one is read past and counted, never held, so no
+// file can make the program hold more than this of it at a time.
+inline constexpr size_t kLineKeep = 4096;
+
+// What a file was when it was opened, as the file system tells it: two stamps
+// are equal only when they name the same file at the same size and moment of
+// its last change.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Sequential reader of a text file (CP437 bytes, never decoded), reading in
+// blocks as it goes. A line ends at CR LF, LF or a lone CR; a Ctrl-Z byte (26)
+// ends the file. Reads throw Fault when the file cannot be read.
 class TextReader {
  public:
   virtual ~TextReader() = default;
   // True when no byte is left before the end (or a Ctrl-Z).
   virtual bool AtEnd() = 0;
-  // The next line without its line end; "" at the end.
+  // The next line without its line end, at most kLineKeep bytes of it; "" at
+  // the end.
   virtual std::string ReadLine() = 0;
+  // The whole length of the line ReadLine gave last, the bytes not kept
+  // included (0 before the first).
+  virtual uint64_t LastLineLength() const = 0;
+  // At most `most` bytes (at least 1) of the line at hand; `ended` tells
+  // whether they reach its end (the line end is then consumed). "" and ended
+  // at the end.
+  virtual std::string ReadLinePiece(size_t most, bool& ended) = 0;
   // The next comma-separated item: leading blanks and line ends skipped (an
   // empty line holds no item); an item that begins with a double quote runs to
   // the next double quote (commas inside kept; an unclosed quote ends at the
@@ -42,6 +74,13 @@ class TextReader {
   // line ends skipped; the text ends at a blank, comma or line end (blanks and
   // one comma after it are consumed). "" at the end.
   virtual std::string ReadNumberText() = 0;
+  // Where in the file the next byte to be read stands.
+  virtual uint64_t Offset() const = 0;
+  // Goes on reading at an offset that Offset gave earlier. Reads nothing
+  // itself: the next read starts there.
+  virtual void Seek(uint64_t offset) = 0;
+  // The file as it was opened.
+  virtual const FileStamp& Stamp() const = 0;
 };
 
 enum class RecordAccess {
@@ -58,8 +97,14 @@ class RecordFile {
   virtual std::string Read(int64_t n) = 0;
   // True when the last Read ran past the end of the file.
   virtual bool LastReadPastEnd() const = 0;
+  // Records first, first + 1, ... as the file holds them, `count` records at
+  // most, in one read: fewer bytes (ending mid-record perhaps) where the file
+  // ends. Throws Fault as Read does.
+  virtual std::string ReadBlock(int64_t first, int64_t count) = 0;
   // Writes record n with one positioned write of the whole record (bytes is
-  // exactly the record length). Throws Fault on failure or a read-only open.
+  // exactly the record length); a write cut short goes on with the rest. When
+  // the record still cannot be written whole, a file it was extending gets its
+  // old length back. Throws Fault on failure or a read-only open.
   virtual void Write(int64_t n, std::string_view bytes) = 0;
 };
 
@@ -80,6 +125,9 @@ class Files {
                                                   RecordAccess access) = 0;
   // Tries to open the file for reading and closes it again; never throws.
   virtual bool CanOpen(const std::string& path) = 0;
+  // True when the path names the file of the stamp, unchanged since (device,
+  // inode, size and modification time): one look at the file. Never throws.
+  virtual bool Unchanged(const std::string& path, const FileStamp& stamp) = 0;
   // Creates or replaces the file with the given bytes. Throws Fault on failure.
   virtual void WriteText(const std::string& path, std::string_view bytes) = 0;
   // Appends the bytes (creating the file when missing) in one open. A file whose

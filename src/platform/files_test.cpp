@@ -1,5 +1,7 @@
 // The file services, run as one table of cases on LinuxFiles (in a temporary
 // directory) and on MemFiles, plus what only the real file system can show.
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,14 +21,19 @@
 
 #include "session/fault.h"
 #include "platform/linux/linux.h"
+#include "platform/textreader.h"
 #include "support/fakes.h"
 
-// Every pread and pwrite of the test binary passes through here, so a test can
-// see how a record reached the disk, and let another writer in at that moment.
+// Every pread, pwrite and opendir of the test binary passes through here, so a
+// test can see how a record reached the disk (or make the disk take less of
+// it), let another writer in at that moment, and count directory scans.
 namespace {
 int pwriteCalls = 0;
 size_t lastPwriteSize = 0;
 std::function<void()> racingWriter;  // runs once, after the next pread or before the next pwrite
+// What the next pwrite calls do: take at most n bytes, or fail (-1, ENOSPC).
+std::vector<ssize_t> pwritePlan;
+int opendirCalls = 0;
 
 void LetTheRacingWriterIn() {
   if (!racingWriter) return;
@@ -46,7 +53,23 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
   ++pwriteCalls;
   lastPwriteSize = count;
   LetTheRacingWriterIn();
+  if (!pwritePlan.empty()) {
+    const ssize_t step = pwritePlan.front();
+    pwritePlan.erase(pwritePlan.begin());
+    if (step < 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    count = std::min(count, static_cast<size_t>(step));
+  }
   return syscall(SYS_pwrite64, fd, buf, count, offset);
+}
+
+extern "C" DIR* opendir(const char* name) {
+  ++opendirCalls;
+  using Real = DIR* (*)(const char*);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "opendir"));
+  return real(name);
 }
 
 namespace quarn::platform {
@@ -215,6 +238,60 @@ TEST_P(FilesTest, LinesEndAtCrLfLfOrLoneCrAndCtrlZEndsTheFile) {
   // CP437 bytes pass through undecoded.
   b().Put("art.ans", "\xdb\xb0\x1b[1m\xff");
   EXPECT_EQ(files().OpenText(b().Path("art.ans"))->ReadLine(), "\xdb\xb0\x1b[1m\xff");
+}
+
+TEST_P(FilesTest, LongLinesAreKeptInPartAndShownInPieces) {
+  // A line end straddling two read blocks is still one line end.
+  const std::string first(kReadBlock - 1, 'x');
+  b().Put("long.txt", first + "\r\n" + std::string(10000, 'y') + "\nshort\r\nabcdef\r\n");
+  auto reader = files().OpenText(b().Path("long.txt"));
+  EXPECT_EQ(reader->ReadLine(), first.substr(0, kLineKeep));
+  EXPECT_EQ(reader->LastLineLength(), first.size());
+  const uint64_t second = reader->Offset();
+  EXPECT_EQ(reader->ReadLine(), std::string(kLineKeep, 'y'));
+  EXPECT_EQ(reader->LastLineLength(), 10000u);
+  EXPECT_EQ(reader->ReadLine(), "short");
+  bool ended = true;
+  EXPECT_EQ(reader->ReadLinePiece(4, ended), "abcd");
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(reader->ReadLinePiece(4, ended), "ef");
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(reader->AtEnd());
+  EXPECT_EQ(reader->ReadLinePiece(4, ended), "");
+  EXPECT_TRUE(ended);
+  // Back to a line read earlier, and on from there.
+  reader->Seek(second);
+  EXPECT_EQ(reader->ReadLine().size(), kLineKeep);
+  EXPECT_EQ(reader->ReadLine(), "short");
+  // Items and number texts are kept to the same length.
+  b().Put("items.dat", std::string(9000, '7') + ",8");
+  reader = files().OpenText(b().Path("items.dat"));
+  EXPECT_EQ(reader->ReadItem(), std::string(kLineKeep, '7'));
+  EXPECT_EQ(reader->ReadItem(), "8");
+}
+
+TEST_P(FilesTest, NamesAsDosOpenedThem) {
+  b().Put("Home/BRAINWAV.ZOR", "cut");
+  b().Put("Home/TEST1.IGM", "blank");
+  b().Put("Home/LONGNAME12.TXT", "whole");
+  b().Put("Home/LONGNAME.TXT", "other");
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"home/BRAINWAVES.ZOR", "cut"},    // no whole match: the 8.3 name
+      {"home/TEST1.IGM  ", "blank"},     // trailing blanks are not part of it
+      {"HOME /test1.igm", "blank"},      // nor of a folder's name
+      {"home/LONGNAME12.TXT", "whole"},  // a whole match wins over the cut one
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(files().CanOpen(b().Path(c.path))) << c.path;
+    EXPECT_EQ(files().OpenText(b().Path(c.path))->ReadLine(), c.line) << c.path;
+  }
+  EXPECT_FALSE(files().CanOpen(b().Path("home/BRAINWAVES.LOR")));
+  // Appending to a name that only the cut form matches writes there.
+  files().AppendText(b().Path("home/BRAINWAVES.ZOR"), "+");
+  EXPECT_EQ(b().Get("Home/BRAINWAV.ZOR"), "cut+");
 }
 
 TEST_P(FilesTest, ItemsAndNumberTexts) {
@@ -461,6 +538,67 @@ TEST(LinuxFiles, TwoNodesAppendingAfterACtrlZAtOnceKeepBothLines) {
     racingWriter = nullptr;  // it holds this case's locals
     EXPECT_EQ(ReadDiskFile(dir.path() / "NEWS.TXT"), c.after) << c.moment;
   }
+}
+
+TEST(LinuxFiles, OnlyARegularFileIsAFileAndNoOpenWaits) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "igmlist.txt").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "NEWS.TXT");
+  LinuxFiles files(dir.path().string());
+  alarm(20);  // an open that waits would hold the test for ever
+  for (const char* name : {"IGMLIST.TXT", "news.txt"}) {
+    EXPECT_FALSE(files.CanOpen(name)) << name;
+    try {
+      files.OpenText(name);
+      ADD_FAILURE() << name << " opened";
+    } catch (const Fault& fault) {
+      EXPECT_NE(std::string(fault.what()).find("not a regular file"), std::string::npos)
+          << fault.what();
+    }
+    EXPECT_THROW(files.OpenRecords(name, 240, RecordAccess::kReadWriteElseRead), Fault) << name;
+    EXPECT_THROW(files.AppendText(name, "x\r\n"), Fault) << name;
+    EXPECT_THROW(files.WriteText(name, "x\r\n"), Fault) << name;
+  }
+  alarm(0);
+}
+
+TEST(LinuxFiles, ARecordCutShortGoesOnOrLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string four = std::string(480, 'a') + std::string(480, 'b');
+  WriteDiskFile(dir.path() / "PLAYERS.DAT", four);
+  LinuxFiles files(dir.path().string());
+  auto records = files.OpenRecords("PLAYERS.DAT", 240, RecordAccess::kReadWrite);
+
+  pwriteCalls = 0;
+  pwritePlan = {16};  // the disk takes 16 bytes, then the rest
+  records->Write(5, std::string(240, 'r'));
+  EXPECT_EQ(pwriteCalls, 2);
+  EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"), four + std::string(240, 'r'));
+
+  pwritePlan = {16, -1};  // 16 bytes, then the disk is full
+  EXPECT_THROW(records->Write(6, std::string(240, 's')), Fault);
+  EXPECT_EQ(ReadDiskFile(dir.path() / "PLAYERS.DAT"), four + std::string(240, 'r'));
+  pwritePlan.clear();
+}
+
+TEST(LinuxFiles, AFolderIsScannedForASpellingOnceWhileUnchanged) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "big/home/TEST.IGM", "script");
+  for (int i = 0; i < 200; ++i) WriteDiskFile(dir.path() / "big" / ("entry" + std::to_string(i)), "");
+  LinuxFiles files(dir.path().string());
+  opendirCalls = 0;
+  EXPECT_EQ(files.OpenText("BIG/HOME/TEST.IGM")->ReadLine(), "script");
+  const int firstScans = opendirCalls;
+  EXPECT_GE(firstScans, 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(files.OpenText("BIG/HOME/TEST.IGM")->ReadLine(), "script");
+  EXPECT_EQ(opendirCalls, firstScans);
+
+  // A folder that changed is scanned again, and what it holds now counts.
+  fs::rename(dir.path() / "big/home", dir.path() / "big/Home");
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};  // a change time of its own
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() / "big").c_str(), times, 0), 0);
+  EXPECT_EQ(files.OpenText("BIG/HOME/TEST.IGM")->ReadLine(), "script");
+  EXPECT_GT(opendirCalls, firstScans);
 }
 
 TEST(MemFiles, FailedWritesAndKeys) {

@@ -121,7 +121,7 @@ bool TakeAnswer(DoorSession& session, const std::string& answer) {
   if (answer[0] == 'X') LeaveElevator(session);
   // Compared before any narrowing: a typed "9E99" is an answer out of range,
   // not a fault that would end the caller's visit with a sysop report.
-  const double n = std::nearbyint(LeadingNumber(answer));
+  const double n = std::rint(LeadingNumber(answer));
   if (!(n >= 1 && n <= static_cast<double>(session.settings.installedIgmList.size()))) {
     door::ColourOut(session, "`6Are you crazy or something?!?!?");
     return false;

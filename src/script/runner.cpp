@@ -1,5 +1,6 @@
 #include "script/runner.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/colourout.h"
@@ -29,6 +30,32 @@ int16_t CheckedLineCounter(int32_t value) {
   return static_cast<int16_t>(value);
 }
 
+// The next line of the open script, noting where it begins.
+std::string ReadScriptLine(RunnerState& runner) {
+  if (runner.lineStarts.size() + 1 == static_cast<size_t>(runner.nextLine)) {
+    runner.lineStarts.push_back(runner.openScript->Offset());
+  }
+  ++runner.nextLine;
+  return runner.openScript->ReadLine();
+}
+
+// Opens the path as the open script, reading from its top.
+void OpenScript(DoorSession& session, const std::string& path) {
+  RunnerState& runner = session.runner;
+  runner.openScript = session.platform.files->OpenText(path);
+  runner.openPath = path;
+  runner.nextLine = 1;
+  runner.lineStarts.clear();
+}
+
+// True when the open script is the file of the path, unchanged since it was
+// opened, so the lines it has read still stand where they were.
+bool OpenScriptStands(DoorSession& session, const std::string& path) {
+  const RunnerState& runner = session.runner;
+  return runner.openScript && runner.openPath == path && !runner.lineStarts.empty() &&
+         session.platform.files->Unchanged(path, runner.openScript->Stamp());
+}
+
 void EndOfScript(DoorSession& session) {
   if (session.runner.elevatorMode) {
     FloorMenu(session);
@@ -46,7 +73,11 @@ void EndOfScript(DoorSession& session) {
 // never makes the line a command.
 bool PrepareLine(DoorSession& session) {
   RunnerState& runner = session.runner;
-  runner.currentLine = runner.openScript->ReadLine();
+  runner.currentLine = ReadScriptLine(runner);
+  // A line too long to be kept whole is too long whatever its macros give.
+  if (runner.openScript->LastLineLength() > runner.currentLine.size()) {
+    ReportScriptError(session, ScriptError::kLineTooLong);
+  }
   const size_t first = runner.currentLine.find_first_not_of(' ');
   const bool writtenSlash = first != std::string::npos && runner.currentLine[first] == '/';
   if (runner.currentLine.find('|') != std::string::npos) {
@@ -117,8 +148,10 @@ void InitFile(DoorSession& session, const std::string& name) {
   runner.openScript.reset();
   const std::string path = session.homeDirectory + name;
   if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
-  runner.openScript = session.platform.files->OpenText(path);
+  OpenScript(session, path);
+  runner.lineStarts.push_back(0);
   const ScriptError error = ReadHeader(*runner.openScript, runner.scriptDialect);
+  runner.nextLine = 2;
   if (error != ScriptError::kNone) ReportScriptError(session, error);
   runner.lineCounter = 2;
 }
@@ -146,14 +179,23 @@ ScriptError LineError(std::string_view line) {
 
 void GoToLine(DoorSession& session, int32_t target) {
   RunnerState& runner = session.runner;
-  runner.openScript.reset();
-  runner.openScript =
-      session.platform.files->OpenText(session.homeDirectory + runner.currentScript);
-  int32_t counter = 1;
-  while (!runner.openScript->AtEnd()) {
-    runner.openScript->ReadLine();
+  const std::string path = session.homeDirectory + runner.currentScript;
+  // Lines to pass: the header at least, so line 2 comes next at the lowest.
+  const int64_t skip = std::max<int64_t>(int64_t{target} - 1, 1);
+  if (OpenScriptStands(session, path)) {
+    // The line itself, or the furthest line known, from where the reading goes on.
+    const auto known = static_cast<int64_t>(runner.lineStarts.size());
+    const int64_t from = std::min(skip, known - 1);
+    runner.openScript->Seek(runner.lineStarts[static_cast<size_t>(from)]);
+    runner.nextLine = static_cast<int32_t>(from + 1);
+  } else {
+    runner.openScript.reset();
+    OpenScript(session, path);
+  }
+  int32_t counter = runner.nextLine;
+  while (counter < skip + 1 && !runner.openScript->AtEnd()) {
+    ReadScriptLine(runner);
     ++counter;
-    if (counter >= target) break;
   }
   runner.lineCounter = CheckedLineCounter(counter);
 }

@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/textreader.h"
 #include "script/scripterror.h"
 #include "support/rig.h"
 
@@ -166,6 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
+TEST(Runner, ALineTooLongIsCountedNotKept) {
+  Rig rig;
+  rig.session.runner.elevatorMode = false;
+  rig.Put("TEST.IGM", Script({std::string(8 << 20, 'y'), "never reached"}));
+  rig.keyboard.Type("\r");
+  ASSERT_TRUE(rig.RunScript());
+  // The report shows what was kept of the line, not megabytes of it.
+  EXPECT_NE(rig.serial.sent.find("LINE LENGTH EXCEEDS 254"), std::string::npos);
+  EXPECT_LT(rig.serial.sent.size(), 2 * platform::kLineKeep);
+  EXPECT_EQ(rig.serial.sent.find("never reached"), std::string::npos);
+}
+
 TEST(Runner, ValidHeaders) {
   struct Case {
     const char* header;
@@ -230,6 +244,57 @@ TEST(GoToLine, PositionsTheNextRead) {
     GoToLine(rig.session, c.target);
     EXPECT_EQ(rig.session.runner.lineCounter, c.lineCounter) << c.target;
     EXPECT_EQ(rig.session.runner.openScript->ReadLine(), c.next) << c.target;
+  }
+}
+
+// A script far longer than a read block, so that reading it again shows.
+std::string LongScript(int lines) {
+  std::string text = std::string(support::kTestHeader) + "\r\n";
+  for (int n = 2; n <= lines; ++n) text += "line " + std::to_string(n) + " of the long script\r\n";
+  return text;
+}
+
+TEST(GoToLine, AJumpBackReadsNothingWhileTheScriptIsUnchanged) {
+  Rig rig;
+  rig.Put("LONG.IGM", LongScript(20000));
+  rig.session.runner.currentScript = "LONG.IGM";
+  InitFile(rig.session, "LONG.IGM");
+  RunnerState& runner = rig.session.runner;
+  GoToLine(rig.session, 19990);  // read through once, to near the end
+  EXPECT_EQ(runner.openScript->ReadLine(), "line 19990 of the long script");
+
+  for (int32_t target : {3, 12000, 2}) {
+    const uint64_t before = rig.files.bytesRead;
+    GoToLine(rig.session, target);
+    EXPECT_EQ(rig.files.bytesRead, before) << target;
+    EXPECT_EQ(runner.lineCounter, target) << target;
+    // The next read takes one block at the line, not the file up to it.
+    EXPECT_EQ(runner.openScript->ReadLine(), "line " + std::to_string(target) + " of the long script");
+    EXPECT_LE(rig.files.bytesRead - before, platform::kReadBlock) << target;
+  }
+
+  // Changed (here: the same bytes written again): read from the top, as a reopen does.
+  rig.Put("LONG.IGM", LongScript(20000));
+  const uint64_t before = rig.files.bytesRead;
+  GoToLine(rig.session, 12000);
+  EXPECT_GE(rig.files.bytesRead - before, 11000u * 30);
+  EXPECT_EQ(runner.openScript->ReadLine(), "line 12000 of the long script");
+  // A changed text is what the reopen reads.
+  rig.Put("LONG.IGM", Script({"new 2", "new 3"}));
+  GoToLine(rig.session, 3);
+  EXPECT_EQ(runner.openScript->ReadLine(), "new 3");
+}
+
+TEST(GoToLine, PastTheLinesReadItReadsOnAsTheReopenWould) {
+  Rig rig;
+  rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
+  rig.session.runner.currentScript = "TEST.IGM";
+  InitFile(rig.session, "TEST.IGM");
+  for (const auto& [target, counter, next] :
+       {std::tuple{4, 4, "L4"}, std::tuple{99, 6, ""}, std::tuple{3, 3, "L3"}, std::tuple{-1, 2, "L2"}}) {
+    GoToLine(rig.session, target);
+    EXPECT_EQ(rig.session.runner.lineCounter, counter) << target;
+    EXPECT_EQ(rig.session.runner.openScript->ReadLine(), next) << target;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarn::platform {
 class TextReader;
@@ -21,6 +22,12 @@ enum class Dialect : int16_t { kHost = 1, kLord = 2 };
 struct RunnerState {
   std::string currentScript = "igmlist.txt";
   std::unique_ptr<platform::TextReader> openScript;
+  // The open script's path, the number of the line it reads next (the header
+  // is line 1), and where in the file each line read so far begins
+  // (lineStarts[k] for line k + 1): a jump back seeks instead of reading.
+  std::string openPath;
+  int32_t nextLine = 1;
+  std::vector<uint64_t> lineStarts;
   int16_t lineCounter = 0;
   std::string skipMarker;
   int32_t returnLine = -1;

@@ -119,7 +119,7 @@ double DecimalNumber(Cursor& cur) {
 
 template <typename T>
 T RoundInto(double value) {
-  double rounded = std::nearbyint(value);
+  double rounded = std::rint(value);
   if (!(rounded >= static_cast<double>(std::numeric_limits<T>::min()) &&
         rounded <= static_cast<double>(std::numeric_limits<T>::max()))) {
     throw Fault("Overflow");

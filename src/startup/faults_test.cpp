@@ -101,6 +101,11 @@ std::vector<FailureCase> FailureCases() {
        {"Error Encountered:", "Possible: Begin/2"},
        true,
        RecordAfter::kSavedAndCleared},
+      {"memory runs out reading IGMLIST.DAT",
+       [](Rig& h) { h.folder->files.RunOutOfMemoryReading("IGMLIST.DAT"); },
+       {"Error Encountered:", "Possible: Begin/2"},
+       true,
+       RecordAfter::kSavedAndCleared},
       {"default settings cannot be written",
        [](Rig& h) {
          h.folder->Remove("home/QuarnIgm.Cfg");

@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,8 @@ void BringUpDoor(DoorSession& session) {
     ReadHostTables(session);
   } catch (const Fault&) {
     fault::StartupReport(session);
+  } catch (const std::bad_alloc&) {
+    fault::StartupReport(session);
   }
   session.stepName = kStepUnknown;
   door::ReleaseClock(session);
@@ -84,6 +87,8 @@ void FindCaller(DoorSession& session) {
   try {
     playerName = hostdata::LookUpPlayerName(session, session.modem.callerName);
   } catch (const Fault&) {
+    fault::NameLookupReport(session);
+  } catch (const std::bad_alloc&) {
     fault::NameLookupReport(session);
   }
   if (playerName.empty()) {
@@ -189,6 +194,9 @@ void RunVisit(DoorSession& session, const std::string& commandLine) {
     PrepareElevator(session);
     EnterElevator(session);
   } catch (const Fault&) {
+    fault::GeneralReport(session);
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had is a fault like any other, never an abort.
     fault::GeneralReport(session);
   }
 }

@@ -169,6 +169,14 @@ class MemFiles::Records : public RecordFile {
 
   bool LastReadPastEnd() const override { return pastEnd_; }
 
+  std::string ReadBlock(int64_t first, int64_t count) override {
+    const size_t offset = Offset(first);
+    const std::string bytes = files_.Get(path_);
+    if (count < 1 || offset >= bytes.size()) return std::string();
+    const auto most = static_cast<size_t>(std::min<int64_t>(count, (int64_t{1} << 40) / length_));
+    return bytes.substr(offset, most * static_cast<size_t>(length_));
+  }
+
   void Write(int64_t n, std::string_view record) override {
     if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only");
     if (record.size() != static_cast<size_t>(length_)) {
@@ -179,7 +187,7 @@ class MemFiles::Records : public RecordFile {
     if (bytes.size() < offset + record.size()) bytes.resize(offset + record.size(), '\0');
     bytes.replace(offset, record.size(), record);
     files_.CheckWritable(path_, path_);
-    files_.files_[path_] = std::move(bytes);
+    files_.Store(path_, std::move(bytes));
   }
 
  private:
@@ -196,6 +204,22 @@ class MemFiles::Records : public RecordFile {
   int length_;
   bool readOnly_;
   bool pastEnd_ = false;
+};
+
+// A reader's bytes: the file as it stood when opened, counted as they are taken.
+class MemFiles::Source : public ByteSource {
+ public:
+  Source(MemFiles& files, std::string bytes) : files_(files), bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = bytes_.copy(into, size, static_cast<size_t>(offset));
+    files_.bytesRead += n;
+    return n;
+  }
+
+ private:
+  MemFiles& files_;
+  std::string bytes_;
 };
 
 std::string MemFiles::Key(const std::string& path) {
@@ -219,23 +243,58 @@ void MemFiles::CheckWritable(const std::string& key, const std::string& path) co
   }
 }
 
+std::string MemFiles::Find(const std::string& path) const {
+  const std::string key = Key(path);
+  if (files_.count(key) != 0) return key;
+  const DosPath parsed = ParseDosPath(path);
+  std::string cut = parsed.absolute ? "/" : "";
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    const std::string short83 = CutTo83(parsed.parts[i]);
+    cut += (i > 0 ? "/" : "") + (short83.empty() ? parsed.parts[i] : short83);
+  }
+  cut = Key(cut);
+  return files_.count(cut) != 0 ? cut : key;
+}
+
+FileStamp MemFiles::StampOf(const std::string& key) const {
+  FileStamp stamp;
+  const auto file = files_.find(key);
+  if (file == files_.end()) return stamp;
+  stamp.inode = std::hash<std::string>{}(key);
+  stamp.size = file->second.size();
+  const auto version = versions_.find(key);
+  stamp.modified = version == versions_.end() ? 0 : static_cast<int64_t>(version->second);
+  return stamp;
+}
+
+void MemFiles::Store(const std::string& key, std::string bytes) {
+  files_[key] = std::move(bytes);
+  versions_[key] = ++changes_;
+}
+
 std::unique_ptr<TextReader> MemFiles::OpenText(const std::string& path) {
-  const auto it = files_.find(Key(path));
+  const std::string key = Find(path);
+  const auto it = files_.find(key);
   if (it == files_.end()) throw Fault("cannot open " + path + ": No such file or directory");
-  return MakeTextReader(it->second);
+  return MakeTextReader(std::make_unique<Source>(*this, it->second), StampOf(key));
+}
+
+bool MemFiles::Unchanged(const std::string& path, const FileStamp& stamp) {
+  const std::string key = Find(path);
+  return files_.count(key) != 0 && StampOf(key) == stamp;
 }
 
 std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int recordLength,
                                                   RecordAccess access) {
   if (recordLength <= 0) throw Fault("bad record length for " + path);
-  const std::string key = Key(path);
+  const std::string key = Find(path);
   const bool writable = readOnly_.count(key) == 0;
   if (!writable && (access == RecordAccess::kReadWrite || files_.count(key) == 0)) {
     throw Fault("cannot open " + path + ": permission denied");
   }
   if (files_.count(key) == 0) {
     CheckWritable(key, path);
-    files_[key] = "";
+    Store(key, "");
   }
   return std::make_unique<Records>(*this, key, recordLength, !writable);
 }
@@ -243,27 +302,27 @@ std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int r
 bool MemFiles::CanOpen(const std::string& path) { return Exists(path); }
 
 void MemFiles::WriteText(const std::string& path, std::string_view bytes) {
-  const std::string key = Key(path);
+  const std::string key = Find(path);
   CheckWritable(key, path);
-  files_[key] = std::string(bytes);
+  Store(key, std::string(bytes));
 }
 
 void MemFiles::AppendText(const std::string& path, std::string_view bytes) {
-  const std::string key = Key(path);
+  const std::string key = Find(path);
   CheckWritable(key, path);
-  std::string& text = files_[key];
+  std::string text = Get(key);
   if (!bytes.empty() && !text.empty() && text.back() == '\x1a') text.pop_back();
-  text += bytes;
+  Store(key, text + std::string(bytes));
 }
 
 void MemFiles::Put(const std::string& path, std::string bytes) {
-  files_[Key(path)] = std::move(bytes);
+  Store(Key(path), std::move(bytes));
 }
 
-bool MemFiles::Exists(const std::string& path) const { return files_.count(Key(path)) != 0; }
+bool MemFiles::Exists(const std::string& path) const { return files_.count(Find(path)) != 0; }
 
 std::string MemFiles::Get(const std::string& path) const {
-  const auto it = files_.find(Key(path));
+  const auto it = files_.find(Find(path));
   return it == files_.end() ? "" : it->second;
 }
 

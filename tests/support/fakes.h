@@ -138,14 +138,18 @@ class FakeSerial : public SerialKit {
 };
 
 // A file system in memory. Paths are normalised as the real one does (both
-// separators, drive prefix dropped, case-insensitive names); directories are not
-// modelled. Record files it hands out refer to it and must not outlive it.
+// separators, drive prefix dropped, trailing blanks gone, case-insensitive
+// names, a name longer than 8.3 that matches nothing tried cut to 8.3);
+// directories are not modelled. Readers and record files it hands out refer
+// to it and must not outlive it; a reader reads the file as it was opened.
 class MemFiles : public Files {
  public:
   std::unique_ptr<TextReader> OpenText(const std::string& path) override;
   std::unique_ptr<RecordFile> OpenRecords(const std::string& path, int recordLength,
                                           RecordAccess access) override;
   bool CanOpen(const std::string& path) override;
+  // A file's stamp changes with every change of it (Put included).
+  bool Unchanged(const std::string& path, const FileStamp& stamp) override;
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
 
@@ -160,10 +164,21 @@ class MemFiles : public Files {
   // The normalised key of a path.
   static std::string Key(const std::string& path);
 
+  // Bytes the text readers have taken from files so far.
+  uint64_t bytesRead = 0;
+
  private:
   class Records;
+  class Source;
+  // The key of the file the path names: its own, or its 8.3 form's when only
+  // that exists.
+  std::string Find(const std::string& path) const;
+  FileStamp StampOf(const std::string& key) const;
+  void Store(const std::string& key, std::string bytes);
   void CheckWritable(const std::string& key, const std::string& path) const;
   std::map<std::string, std::string> files_;
+  std::map<std::string, uint64_t> versions_;
+  uint64_t changes_ = 0;
   std::set<std::string> readOnly_, failWrites_;
 };
 

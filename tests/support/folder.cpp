@@ -1,6 +1,7 @@
 #include "support/folder.h"
 
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -27,6 +28,9 @@ class FaultyRecordFile : public platform::RecordFile {
       : real_(std::move(real)), files_(files), path_(std::move(path)) {}
   std::string Read(int64_t n) override { return real_->Read(n); }
   bool LastReadPastEnd() const override { return real_->LastReadPastEnd(); }
+  std::string ReadBlock(int64_t first, int64_t count) override {
+    return real_->ReadBlock(first, count);
+  }
   void Write(int64_t n, std::string_view bytes) override {
     files_.CountWrite(path_);
     real_->Write(n, bytes);
@@ -58,6 +62,7 @@ constexpr const char* kElevatorScript =
 }  // namespace
 
 std::unique_ptr<platform::TextReader> FaultyFiles::OpenText(const std::string& path) {
+  if (memoryShort_.count(FileKey(path)) != 0) throw std::bad_alloc();
   return real_.OpenText(path);
 }
 
@@ -76,6 +81,10 @@ void FaultyFiles::WriteText(const std::string& path, std::string_view bytes) {
 void FaultyFiles::AppendText(const std::string& path, std::string_view bytes) {
   CountWrite(path);
   real_.AppendText(path, bytes);
+}
+
+void FaultyFiles::RunOutOfMemoryReading(const std::string& fileName) {
+  memoryShort_.insert(FileKey(fileName));
 }
 
 void FaultyFiles::FailWrites(const std::string& fileName, int allowed) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ class FaultyFiles : public platform::Files {
   std::unique_ptr<platform::RecordFile> OpenRecords(const std::string& path, int recordLength,
                                                     platform::RecordAccess access) override;
   bool CanOpen(const std::string& path) override { return real_.CanOpen(path); }
+  bool Unchanged(const std::string& path, const platform::FileStamp& stamp) override {
+    return real_.Unchanged(path, stamp);
+  }
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
 
@@ -32,10 +36,14 @@ class FaultyFiles : public platform::Files {
   void FailWrites(const std::string& fileName, int allowed = 0);
   // Throws Fault when a write to the path is not allowed any more.
   void CountWrite(const std::string& path);
+  // Opening the file of this name for reading throws std::bad_alloc, as a
+  // system out of memory would.
+  void RunOutOfMemoryReading(const std::string& fileName);
 
  private:
   platform::LinuxFiles real_;
   std::map<std::string, int> allowedWrites_;
+  std::set<std::string> memoryShort_;
 };
 
 // The fields of a 240-byte PLAYERS.DAT record, as the column texts. Columns the

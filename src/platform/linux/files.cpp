@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -18,7 +19,17 @@ namespace quarn::platform {
 
 namespace {
 
+// The result of OpenRegular for a path that names something other than a file.
+constexpr int kNotRegular = -2;
+// A scan that found nothing is trusted only once the directory has been left
+// alone this long: some file systems (FAT) stamp changes to the second or two.
+constexpr int64_t kSettledNanoseconds = 2'000'000'000;
+// More names than any installation holds; past it the cache starts afresh.
+constexpr size_t kMostCachedNames = 1024;
+
+// error: an errno value, or kNotRegular.
 [[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
+  if (error == kNotRegular) throw Fault(action + " " + path + ": not a regular file", path);
   throw Fault(action + " " + path + ": " + std::strerror(error), path);
 }
 
@@ -28,22 +39,72 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The entry of dir that names `name`: the exact spelling when it exists, else
-// the first (in byte order) that differs only in case; "" when none does.
-std::string MatchEntry(const std::string& dir, const std::string& name) {
-  struct stat info;
-  if (name == ".." || lstat(Join(dir, name).c_str(), &info) == 0) return name;
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.inode = static_cast<uint64_t>(info.st_ino);
+  stamp.size = static_cast<uint64_t>(info.st_size);
+  stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
+int64_t NowNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Opens without waiting (a pipe or a device could hold an open for ever) and
+// keeps the descriptor only for a regular file: the descriptor, -1 with errno
+// set, or kNotRegular. `info` receives what fstat said.
+int OpenRegular(const std::string& path, int flags, struct stat& info) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return kNotRegular;
+  }
+  return fd;
+}
+
+// The entry of dir that names `name` exactly or, failing that, the first (in
+// byte order) that differs only in case; "" when none does.
+std::string ScanEntry(const std::string& dir, const std::string& name) {
   DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
   if (handle == nullptr) return "";
   const std::string wanted = FoldName(name);
   std::string best;
   while (const dirent* entry = readdir(handle)) {
     const std::string candidate = entry->d_name;
+    if (candidate == name) {
+      best = candidate;
+      break;
+    }
     if (FoldName(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
   }
   closedir(handle);
   return best;
 }
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FileSource() override { close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    for (;;) {
+      const ssize_t r = pread(fd_, into, size, static_cast<off_t>(offset));
+      if (r >= 0) return static_cast<size_t>(r);
+      if (errno != EINTR) ThrowFault("cannot read", path_, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
 
 class LinuxRecordFile : public RecordFile {
  public:
@@ -54,22 +115,20 @@ class LinuxRecordFile : public RecordFile {
   LinuxRecordFile& operator=(const LinuxRecordFile&) = delete;
 
   std::string Read(int64_t n) override {
-    const off_t offset = Offset(n);
-    std::string record(static_cast<size_t>(length_), '\0');
-    size_t got = 0;
-    while (got < record.size()) {
-      const ssize_t r =
-          pread(fd_, record.data() + got, record.size() - got, offset + static_cast<off_t>(got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) ThrowFault("cannot read", path_, errno);
-      if (r == 0) break;
-      got += static_cast<size_t>(r);
-    }
-    pastEnd_ = got < record.size();
+    std::string record = ReadBytes(Offset(n), static_cast<size_t>(length_));
+    pastEnd_ = record.size() < static_cast<size_t>(length_);
+    record.resize(static_cast<size_t>(length_), '\0');
     return record;
   }
 
   bool LastReadPastEnd() const override { return pastEnd_; }
+
+  std::string ReadBlock(int64_t first, int64_t count) override {
+    if (count < 1) return std::string();
+    const off_t offset = Offset(first);
+    const int64_t fits = (std::numeric_limits<off_t>::max() - offset) / length_;
+    return ReadBytes(offset, static_cast<size_t>(std::min(count, fits) * length_));
+  }
 
   void Write(int64_t n, std::string_view bytes) override {
     if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only", path_);
@@ -77,13 +136,26 @@ class LinuxRecordFile : public RecordFile {
       throw Fault("cannot write " + path_ + ": record of wrong length", path_);
     }
     const off_t offset = Offset(n);
-    // One write of the whole record, so no other reader sees half of it.
-    ssize_t r;
-    do {
-      r = pwrite(fd_, bytes.data(), bytes.size(), offset);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) ThrowFault("cannot write", path_, errno);
-    if (static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot write", path_, ENOSPC);
+    struct stat before;
+    if (fstat(fd_, &before) != 0) ThrowFault("cannot write", path_, errno);
+    // One write of the whole record, so no other reader sees half of it; one
+    // cut short (a full disk, a file size limit) goes on with the rest.
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r =
+          pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) errno = ENOSPC;
+        const int error = errno;
+        // Half a record at the end is worse than none: the file is put back.
+        if (offset + static_cast<off_t>(bytes.size()) > before.st_size) {
+          (void)ftruncate(fd_, before.st_size);
+        }
+        ThrowFault("cannot write", path_, error);
+      }
+      done += static_cast<size_t>(r);
+    }
   }
 
  private:
@@ -92,6 +164,27 @@ class LinuxRecordFile : public RecordFile {
       throw Fault("bad record number " + std::to_string(n) + " in " + path_, path_);
     }
     return static_cast<off_t>(n - 1) * length_;
+  }
+
+  // Up to `size` bytes from the offset: fewer where the file ends.
+  std::string ReadBytes(off_t offset, size_t size) {
+    // Never more room than the file can fill: a block of a small file stays small.
+    struct stat info;
+    if (fstat(fd_, &info) == 0 && info.st_size >= 0) {
+      size = info.st_size <= offset ? 0 : std::min<uint64_t>(size, static_cast<uint64_t>(info.st_size - offset));
+    }
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t r =
+          pread(fd_, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) ThrowFault("cannot read", path_, errno);
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
   }
 
   int fd_;
@@ -171,12 +264,38 @@ bool PutInPlaceOfCtrlZ(int fd, off_t at, std::string_view bytes) {
 
 }  // namespace
 
+std::string LinuxFiles::MatchEntry(const std::string& dir, const std::string& name) const {
+  if (name == "..") return name;
+  struct stat info;
+  if (lstat(Join(dir, name).c_str(), &info) == 0) return name;
+  // Only a spelling that differs costs a scan, and a scan is made once while
+  // the directory stays as it was: the names of the home path are upper case.
+  const std::string key = dir + '/' + name;
+  const bool dirSeen = stat(dir.empty() ? "." : dir.c_str(), &info) == 0;
+  const FileStamp dirStamp = dirSeen ? StampOf(info) : FileStamp();
+  if (const auto it = scans_.find(key); dirSeen && it != scans_.end()) {
+    if (it->second.dir == dirStamp) return it->second.entry;
+    scans_.erase(it);
+  }
+  if (!dirSeen) return "";
+  const int64_t scanned = NowNanoseconds();
+  const std::string entry = ScanEntry(dir, name);
+  if (!entry.empty() || scanned - dirStamp.modified >= kSettledNanoseconds) {
+    if (scans_.size() >= kMostCachedNames) scans_.clear();
+    scans_[key] = {dirStamp, entry};
+  }
+  return entry;
+}
+
 std::string LinuxFiles::Resolve(const std::string& dosPath) const {
   const DosPath parsed = ParseDosPath(dosPath);
   std::string path = parsed.absolute ? "/" : base_;
   bool found = true;  // every component so far exists, so the next may be looked up
   for (const std::string& part : parsed.parts) {
     std::string entry = found ? MatchEntry(path, part) : "";
+    if (entry.empty() && found) {
+      if (const std::string cut = CutTo83(part); !cut.empty()) entry = MatchEntry(path, cut);
+    }
     found = !entry.empty();
     path = Join(path, found ? entry : part);
   }
@@ -196,23 +315,10 @@ std::string LinuxFiles::FullPath(const std::string& path) {
 }
 
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
-  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowFault("cannot open", path, errno);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t r = read(fd, buffer, sizeof buffer);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int error = errno;
-      close(fd);
-      ThrowFault("cannot read", path, error);
-    }
-    if (r == 0) break;
-    bytes.append(buffer, static_cast<size_t>(r));
-  }
-  close(fd);
-  return MakeTextReader(std::move(bytes));
+  struct stat info;
+  const int fd = OpenRegular(Resolve(path), O_RDONLY, info);
+  if (fd < 0) ThrowFault("cannot open", path, fd == kNotRegular ? kNotRegular : errno);
+  return MakeTextReader(std::make_unique<FileSource>(fd, path), StampOf(info));
 }
 
 std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int recordLength,
@@ -220,28 +326,34 @@ std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int
   if (recordLength <= 0) throw Fault("bad record length for " + path, path);
   const std::string linuxPath = Resolve(path);
   bool readOnly = false;
-  int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && access == RecordAccess::kReadWriteElseRead &&
+  struct stat info;
+  int fd = OpenRegular(linuxPath, O_RDWR | O_CREAT, info);
+  if (fd == -1 && access == RecordAccess::kReadWriteElseRead &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenRegular(linuxPath, O_RDONLY, info);
     readOnly = true;
   }
-  if (fd < 0) ThrowFault("cannot open", path, errno);
+  if (fd < 0) ThrowFault("cannot open", path, fd == kNotRegular ? kNotRegular : errno);
   return std::make_unique<LinuxRecordFile>(fd, recordLength, readOnly, path);
 }
 
 bool LinuxFiles::CanOpen(const std::string& path) {
-  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat info;
-  const bool regular = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  const int fd = OpenRegular(Resolve(path), O_RDONLY, info);
+  if (fd < 0) return false;
   close(fd);
-  return regular;
+  return true;
+}
+
+bool LinuxFiles::Unchanged(const std::string& path, const FileStamp& stamp) {
+  struct stat info;
+  return stat(Resolve(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) && StampOf(info) == stamp;
 }
 
 void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
-  const int fd = open(Resolve(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowFault("cannot create", path, errno);
+  struct stat info;
+  const int fd = OpenRegular(Resolve(path), O_WRONLY | O_CREAT | O_TRUNC, info);
+  if (fd < 0) ThrowFault("cannot create", path, fd == kNotRegular ? kNotRegular : errno);
   const bool written = WriteAll(fd, bytes);
   const int error = errno;
   if (close(fd) != 0 && written) ThrowFault("cannot write", path, errno);
@@ -251,12 +363,10 @@ void LinuxFiles::WriteText(const std::string& path, std::string_view bytes) {
 void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
   const std::string linuxPath = Resolve(path);
   // Read access only finds a trailing Ctrl-Z; a file without it is still appended to.
-  // Non-blocking: a FIFO of that name with nobody reading it must fail, not hang
-  // the visit (a regular file is never affected).
-  constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NONBLOCK;
-  int fd = open(linuxPath.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-  if (fd < 0 && errno == EACCES) fd = open(linuxPath.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) ThrowFault("cannot open", path, errno);
+  struct stat info;
+  int fd = OpenRegular(linuxPath, O_RDWR | O_APPEND | O_CREAT, info);
+  if (fd == -1 && errno == EACCES) fd = OpenRegular(linuxPath, O_WRONLY | O_APPEND, info);
+  if (fd < 0) ThrowFault("cannot open", path, fd == kNotRegular ? kNotRegular : errno);
   const off_t ctrlZ = bytes.empty() ? -1 : TrailingCtrlZ(fd);
   const bool written = ctrlZ < 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, ctrlZ, bytes);
   const int error = errno;

@@ -1,6 +1,7 @@
 // The real platform services on Linux. main owns one of each.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,10 +52,19 @@ class LinuxFiles : public Files {
   std::string FullPath(const std::string& path) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
+  // Directories are scanned for a spelling once while they stay unchanged.
   std::string Resolve(const std::string& dosPath) const;
+  bool Unchanged(const std::string& path, const FileStamp& stamp) override;
 
  private:
+  // What a scan of a directory found for a name, and the directory then.
+  struct Scan {
+    FileStamp dir;
+    std::string entry;  // "" for no match
+  };
+  std::string MatchEntry(const std::string& dir, const std::string& name) const;
   std::string base_;
+  mutable std::map<std::string, Scan> scans_;
 };
 
 class LinuxClock : public Clock {
