@@ -53,7 +53,11 @@ void Checker::CheckPath(const std::string& path) {
   }
 }
 
-bool Checker::FirstVisit(const std::string& path) { return seen_.insert(UpperAscii(path)).second; }
+// By the file a name opens, so a script /LOAD:ed under another spelling of its
+// name is checked once.
+bool Checker::FirstVisit(const std::string& path) {
+  return seen_.insert(UpperAscii(files_.FullPath(path))).second;
+}
 
 // The floor menu's reading: three lines, the first agreeing with the dialect
 // the name gives; the third names the first script.

@@ -93,7 +93,7 @@ const CommandWord* SectionOf(std::string_view match, std::string_view& number) {
 }
 
 // Why a /LOAD: name is not found, when the line's own text hides it: the
-// name is cut to its first characters, and blanks after it are part of it.
+// name is cut to its first characters.
 std::string MissingLoadText(std::string_view match, const CommandWord& word,
                             const std::string& name) {
   const std::string rest = TrimRight(match.substr(std::min(match.size(), word.word.size())));
@@ -101,8 +101,7 @@ std::string MissingLoadText(std::string_view match, const CommandWord& word,
     return TrimRight(name) + " does not exist; a name is cut to " +
            NumberText(static_cast<int64_t>(script::kLoadNameLength)) + " characters";
   }
-  if (TrimRight(name) != name) return "\"" + name + "\" does not exist; blanks end the name";
-  return name + " does not exist";
+  return TrimRight(name) + " does not exist";
 }
 
 // Edits (insert, delete, replace, swap of neighbours) from a to b.
