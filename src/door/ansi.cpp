@@ -1,9 +1,11 @@
 #include "door/ansi.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
+#include "door/codeindex.h"
 #include "session/random.h"
-#include "session/text.h"
 
 namespace quarn::door {
 namespace {
@@ -42,6 +44,8 @@ constexpr std::array<RemoteCode, 38> kRemoteCodes = {{
     {'I', Remote::kRandomBackground, 0}, {'i', Remote::kRandomBackground, 0},
 }};
 
+constexpr CodeIndex kRemoteIndex(kRemoteCodes);
+
 struct AnsiState {
   int16_t fgCode = 0;
   int16_t bgCode = 0;
@@ -50,67 +54,77 @@ struct AnsiState {
   bool resetAtEnd = false;
 };
 
-const RemoteCode* FindRemoteCode(char byte) {
-  for (const RemoteCode& code : kRemoteCodes) {
-    if (code.byte == byte) return &code;
-  }
-  return nullptr;
+// The sequence is made in a buffer and appended once, as it is sent once per
+// colour code shown. Its colour numbers are always 30-37 and 40-47.
+void AppendAnsiColour(std::string& out, int16_t fg, int16_t bg, int16_t attr) {
+  const int c = (fg >= 0 && fg < 16) ? kAnsiOfCode[fg] : 0;
+  const int intensity = c < 8 ? attr : 1;
+  const int f = c % 8;
+  const int b = (bg >= 1 && bg <= 7) ? kAnsiOfCode[bg] : 0;
+  constexpr size_t kLongestNumber = 6;  // "-32768"
+  std::array<char, 16> sequence = {'\x1b', '['};
+  char* const number = sequence.data() + 2;
+  char* at = std::to_chars(number, number + kLongestNumber, intensity).ptr;
+  const std::array<char, 7> colours = {
+      ';', '3', static_cast<char>('0' + f), ';', '4', static_cast<char>('0' + b), 'm'};
+  at = std::copy(colours.begin(), colours.end(), at);
+  out.append(sequence.data(), static_cast<size_t>(at - sequence.data()));
 }
 
 // The sequence that switches blinking off and sends the colours again.
-std::string BlinkOff(AnsiState& state) {
+void BlinkOff(AnsiState& state, std::string& out) {
   state.attr = 0;
   state.blinking = false;
-  return "\x1b[0m" + AnsiColour(state.fgCode, state.bgCode, 0);
+  out += "\x1b[0m";
+  AppendAnsiColour(out, state.fgCode, state.bgCode, 0);
 }
 
-std::string Translate(const RemoteCode& code, AnsiState& state, Random& random) {
+void Translate(const RemoteCode& code, AnsiState& state, Random& random, std::string& out) {
   switch (code.kind) {
     case Remote::kForeground:
     case Remote::kRandomForeground:
       state.fgCode = code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
-      return AnsiColour(state.fgCode, state.bgCode, state.attr);
+      return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBackground:
     case Remote::kRandomBackground:
       state.bgCode = code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
       state.resetAtEnd = true;
-      return AnsiColour(state.fgCode, state.bgCode, state.attr);
+      return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBlinkOff:
-      return BlinkOff(state);
+      return BlinkOff(state, out);
     case Remote::kBlinkToggle:
       state.resetAtEnd = true;
-      if (state.blinking) return BlinkOff(state);
+      if (state.blinking) return BlinkOff(state, out);
       state.attr = 5;
       state.blinking = true;
-      return "\x1b[5m";
+      out += "\x1b[5m";
+      return;
   }
-  return "";
 }
 
 }  // namespace
 
 std::string AnsiColour(int16_t fg, int16_t bg, int16_t attr) {
-  const int c = (fg >= 0 && fg < 16) ? kAnsiOfCode[fg] : 0;
-  const int intensity = c < 8 ? attr : 1;
-  const int f = c < 8 ? 30 + c : 22 + c;
-  const int b = 40 + ((bg >= 1 && bg <= 7) ? kAnsiOfCode[bg] : 0);
-  return "\x1b[" + NumberText(intensity) + ";" + NumberText(f) + ";" + NumberText(b) + "m";
+  std::string out;
+  AppendAnsiColour(out, fg, bg, attr);
+  return out;
 }
 
 std::string ToAnsi(std::string_view text, Random& random) {
   AnsiState state;
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '`') {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 == text.size()) break;
-    const RemoteCode* code = FindRemoteCode(text[++i]);
-    if (code != nullptr) out += Translate(*code, state, random);
+  // Room for a code every few bytes: most texts never grow.
+  out.reserve(2 * text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t backtick = std::min(text.find('`', at), text.size());
+    out.append(text.substr(at, backtick - at));
+    if (backtick + 1 >= text.size()) break;  // no code, or a lone backtick at the end
+    const RemoteCode* code = kRemoteIndex.Find(text[backtick + 1]);
+    if (code != nullptr) Translate(*code, state, random, out);
+    at = backtick + 2;
   }
-  if (state.resetAtEnd) out += AnsiColour(3, 0, 0);
+  if (state.resetAtEnd) AppendAnsiColour(out, 3, 0, 0);
   return out;
 }
 

@@ -32,6 +32,7 @@ TEST(ToAnsi, TranslatesCodesAndCopiesEverythingElse) {
       {"blink off alone", "`(", "\x1b[0m\x1b[0;30;40m"},
       {"lone backtick at the end", "ab`", "ab"},
       {"no code", "`zX`~", "X"},
+      {"no code above 127", "`\xe9X`\xff", "X"},
       {"both whites", "`%`^", "\x1b[1;37;40m\x1b[1;37;40m"},
       {"black foreground", "`}", "\x1b[0;30;40m"},
       {"empty", "", ""},
@@ -80,6 +81,9 @@ TEST(AnsiColour, ValuesOutsideTheTablesGiveBlack) {
   EXPECT_EQ(AnsiColour(-1, -1, 0), "\x1b[0;30;40m");
   EXPECT_EQ(AnsiColour(3, 0, 0), "\x1b[0;36;40m");
   EXPECT_EQ(AnsiColour(12, 7, 5), "\x1b[1;31;47m");
+  // An attribute is written as given, whatever its width.
+  EXPECT_EQ(AnsiColour(1, 0, 12), "\x1b[12;34;40m");
+  EXPECT_EQ(AnsiColour(1, 0, -32768), "\x1b[-32768;34;40m");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/ansi.h"
+#include "door/codeindex.h"
 #include "door/seriallink.h"
 #include "door/statusline.h"
 #include "session/doorsession.h"
@@ -44,6 +45,7 @@ constexpr std::array<LocalCode, 29> kLocalCodes = {{
     {'i', Local::kRandomBackground, 0}, {'`', Local::kBlinkToggle, 0},
     {'(', Local::kBlinkOff, 0},
 }};
+constexpr CodeIndex kLocalIndex(kLocalCodes);
 
 // The state of one LocalOut call; nested calls (the status line redraw of a
 // clear-screen sequence) get their own.
@@ -66,9 +68,8 @@ void SetBackground(DoorSession& session, LocalOutState& state, int16_t shown, in
 void ApplyLocalCode(DoorSession& session, LocalOutState& state, char byte) {
   ColourState& colour = session.colour;
   platform::ScreenModel& model = Model(session);
-  const auto code = std::find_if(kLocalCodes.begin(), kLocalCodes.end(),
-                                 [byte](const LocalCode& c) { return c.byte == byte; });
-  if (code == kLocalCodes.end()) return;
+  const LocalCode* code = kLocalIndex.Find(byte);
+  if (code == nullptr) return;
   switch (code->kind) {
     case Local::kForeground:
     case Local::kRandomForeground:
@@ -222,19 +223,13 @@ void ExecuteEscape(DoorSession& session, LocalOutState& state, char letter) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// One byte of a LocalOut text, by the first rule that applies; plain bytes wait
-// in `run` and are written together before anything that moves or colours.
-void LocalByte(DoorSession& session, LocalOutState& state, std::string& run, char byte) {
-  const auto flush = [&] {
-    if (!run.empty()) Model(session).Write(run);
-    run.clear();
-  };
+// One byte of a LocalOut text that is not plain text, by the first rule that
+// applies: line feeds and backspaces act alike in every state.
+void LocalByte(DoorSession& session, LocalOutState& state, char byte) {
   if (byte == '\n') return;
   if (byte == '\b') {
-    flush();
     Model(session).Write("\b");
   } else if (byte == kEscape) {
-    flush();
     state.inEscape = true;
     state.escape.assign(1, kEscape);
   } else if (state.inEscape) {
@@ -246,24 +241,47 @@ void LocalByte(DoorSession& session, LocalOutState& state, std::string& run, cha
     ExecuteEscape(session, state, byte);
     state.escape.clear();
   } else if (state.afterBacktick) {
-    flush();
     state.afterBacktick = false;
     ApplyLocalCode(session, state, byte);
   } else if (byte == kBacktick) {
     state.afterBacktick = true;
   } else {
-    run += byte;
+    Model(session).Write(std::string_view(&byte, 1));
   }
+}
+
+// The bytes that end a run of plain text.
+constexpr std::array<bool, 256> kEndsPlainText = [] {
+  std::array<bool, 256> ends{};
+  ends[kEscape] = ends[kBacktick] = true;
+  return ends;
+}();
+
+// The length of the plain text at the front: up to the next escape or backtick.
+size_t PlainLength(std::string_view text) {
+  size_t length = 0;
+  while (length < text.size() && !kEndsPlainText[static_cast<uint8_t>(text[length])]) ++length;
+  return length;
 }
 
 }  // namespace
 
 void LocalOut(DoorSession& session, std::string_view text) {
   LocalOutState state;
-  std::string run;
-  for (const char byte : text) LocalByte(session, state, run, byte);
+  size_t at = 0;
+  while (at < text.size()) {
+    // Plain text goes to the model a run at a time; the model reads line feeds
+    // and backspaces as LocalByte does.
+    const bool plain = !state.inEscape && !state.afterBacktick;
+    const size_t length = plain ? PlainLength(text.substr(at)) : 0;
+    if (length > 0) {
+      Model(session).Write(text.substr(at, length));
+      at += length;
+    } else {
+      LocalByte(session, state, text[at++]);
+    }
+  }
   platform::ScreenModel& model = Model(session);
-  if (!run.empty()) model.Write(run);
   if (state.backgroundChanged) {
     model.SetForeground(3);
     model.SetBackground(0);

@@ -14,39 +14,77 @@ Cell ScreenModel::Blank() const {
   return Cell{' ', static_cast<uint8_t>(fg_ & 15), static_cast<uint8_t>(bg_), fg_ >= 16};
 }
 
+namespace {
+
+constexpr auto kColumns = static_cast<size_t>(kScreenColumns);
+
+// The bytes Write does not show as glyphs (the first test passes most glyphs).
+bool IsControl(char c) {
+  return static_cast<uint8_t>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\b');
+}
+
+}  // namespace
+
 void ScreenModel::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   dirty = true;
-  for (char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    switch (byte) {
-      case 10:
+  // The colours cannot change during one write: every glyph gets this cell.
+  const Cell pen = Blank();
+  size_t at = 0;
+  while (at < bytes.size()) {
+    switch (bytes[at]) {
+      case '\n':
+        ++at;
         break;
-      case 13:
+      case '\r':
         NewLine();
+        ++at;
         break;
-      case 8:
-        if (wrapPending_) {
-          wrapPending_ = false;
-        } else if (col_ > 1) {
-          --col_;
-        }
+      case '\b':
+        BackSpace();
+        ++at;
         break;
       default:
-        PutGlyph(byte);
+        at += PutGlyphs(bytes.substr(at), pen);
     }
   }
 }
 
-void ScreenModel::PutGlyph(uint8_t ch) {
+// Writes the glyphs at the front of `bytes` that go on the cursor's row; how
+// many it took (at least one).
+size_t ScreenModel::PutGlyphs(std::string_view bytes, Cell pen) {
   if (wrapPending_) NewLine();
-  Cell cell = Blank();
-  cell.ch = ch;
-  cells_[row_ - 1][col_ - 1] = cell;
-  if (col_ < kScreenColumns) {
-    ++col_;
-  } else if (row_ <= kScrollRows) {
+  Row& cells = RowCells(row_);
+  const auto first = static_cast<size_t>(col_ - 1);
+  const size_t most = std::min(bytes.size(), kColumns - first);
+  size_t taken = 0;
+  while (taken < most && !IsControl(bytes[taken])) {
+    pen.ch = static_cast<uint8_t>(bytes[taken]);
+    cells[first + taken] = pen;
+    ++taken;
+  }
+  if (first + taken < kColumns) {
+    col_ += static_cast<int>(taken);
+    return taken;
+  }
+  col_ = kScreenColumns;
+  if (row_ <= kScrollRows) {
     wrapPending_ = true;
+    return taken;
+  }
+  // Row 25 never wraps: each further glyph takes column 80 again.
+  while (taken < bytes.size() && !IsControl(bytes[taken])) {
+    pen.ch = static_cast<uint8_t>(bytes[taken++]);
+    cells[kColumns - 1] = pen;
+  }
+  return taken;
+}
+
+void ScreenModel::BackSpace() {
+  if (wrapPending_) {
+    wrapPending_ = false;
+  } else if (col_ > 1) {
+    --col_;
   }
 }
 
@@ -62,8 +100,8 @@ void ScreenModel::NewLine() {
 }
 
 void ScreenModel::ScrollUp() {
-  std::move(cells_.begin() + 1, cells_.begin() + kScrollRows, cells_.begin());
-  cells_[kScrollRows - 1].fill(Blank());
+  top_ = (top_ + 1) % kScrollRows;
+  RowCells(kScrollRows).fill(Blank());
 }
 
 void ScreenModel::MoveCursor(int row, int col) {
@@ -81,7 +119,8 @@ void ScreenModel::RestoreCursor(const CursorPlace& place) {
 }
 
 void ScreenModel::Clear() {
-  for (auto& row : cells_) row.fill(Blank());
+  for (Row& row : rows_) row.fill(Blank());
+  top_ = 0;
   row_ = 1;
   col_ = 1;
   wrapPending_ = false;
@@ -91,7 +130,7 @@ void ScreenModel::Clear() {
 std::string ScreenModel::RowText(int row) const {
   std::string text;
   text.reserve(kScreenColumns);
-  for (const Cell& cell : cells_[row - 1]) text += static_cast<char>(cell.ch);
+  for (const Cell& cell : RowCells(row)) text += static_cast<char>(cell.ch);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,7 +73,7 @@ class ScreenModel {
   // Blank cells in the current colours everywhere, cursor to row 1, column 1.
   void Clear();
 
-  const Cell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
+  const Cell& At(int row, int col) const { return RowCells(row)[col - 1]; }
   // The 80 characters of a row (CP437 bytes).
   std::string RowText(int row) const;
   // Every row's text joined by "\n", trailing blanks of each row removed.
@@ -82,11 +83,21 @@ class ScreenModel {
   bool dirty = true;
 
  private:
-  void PutGlyph(uint8_t ch);
+  using Row = std::array<Cell, kScreenColumns>;
+  // Rows 1-24 are a ring that starts at top_, so a scroll moves no cells;
+  // row 25 stays in the last slot.
+  Row& RowCells(int row) { return rows_[Slot(row)]; }
+  const Row& RowCells(int row) const { return rows_[Slot(row)]; }
+  size_t Slot(int row) const {
+    return row > kScrollRows ? kScrollRows : (top_ + static_cast<size_t>(row) - 1) % kScrollRows;
+  }
+  size_t PutGlyphs(std::string_view bytes, Cell pen);
+  void BackSpace();
   void NewLine();
   void ScrollUp();
   Cell Blank() const;
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
+  std::array<Row, kScreenRows> rows_;
+  size_t top_ = 0;
   int row_ = 1, col_ = 1;
   int fg_ = 7, bg_ = 0;
   bool wrapPending_ = false;

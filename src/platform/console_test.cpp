@@ -23,6 +23,30 @@ TEST(ScreenModel, ScrollingMovesRowsOneTo24AndKeepsTheStatusLine) {
   EXPECT_EQ(screen.CursorCol(), 1);
 }
 
+// Many more scrolls than rows: every row still shows what was written on it,
+// wherever placement, clearing and the status line write next.
+TEST(ScreenModel, RowsStayInPlaceAfterScrollingManyScreens) {
+  ScreenModel screen;
+  screen.MoveCursor(25, 1);
+  screen.Write("STATUS");
+  screen.MoveCursor(1, 1);
+  for (int n = 1; n <= 100; ++n) screen.Write("L" + std::to_string(n) + "\r\n");
+  for (int row = 1; row <= 23; ++row) {
+    const std::string label = "L" + std::to_string(77 + row) + " ";
+    EXPECT_EQ(screen.RowText(row).substr(0, label.size()), label) << row;
+  }
+  EXPECT_EQ(screen.RowText(24), Repeat(' ', 80));
+  EXPECT_EQ(screen.RowText(25).substr(0, 7), "STATUS ");
+
+  screen.MoveCursor(2, 4);
+  screen.Write("ab");
+  EXPECT_EQ(screen.RowText(2).substr(0, 6), "L79ab ");
+  screen.Clear();
+  screen.Write("top");
+  EXPECT_EQ(screen.RowText(1).substr(0, 4), "top ");
+  EXPECT_EQ(screen.RowText(25), Repeat(' ', 80));
+}
+
 TEST(ScreenModel, ControlBytes) {
   struct Case {
     const char* bytes;

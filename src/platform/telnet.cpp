@@ -111,11 +111,19 @@ void TelnetDecoder::Answer(uint8_t verb, uint8_t option, std::string& reply) {
 }
 
 std::string TelnetEncode(std::string_view bytes) {
+  constexpr char kIacByte = static_cast<char>(kIac);
   std::string wire;
   wire.reserve(bytes.size());
-  for (const char ch : bytes) {
-    wire += ch;
-    if (static_cast<uint8_t>(ch) == kIac) wire += ch;
+  // A run up to and with each 255 at a time, then the 255 once more.
+  for (size_t from = 0; from < bytes.size();) {
+    const size_t iac = bytes.find(kIacByte, from);
+    if (iac == std::string_view::npos) {
+      wire.append(bytes.substr(from));
+      break;
+    }
+    wire.append(bytes.substr(from, iac + 1 - from));
+    wire += kIacByte;
+    from = iac + 1;
   }
   return wire;
 }
