@@ -18,8 +18,9 @@ namespace {
 
 // 24 rows of about 79 visible characters, a colour code every few words.
 std::string Screenful() {
-  static const char* const kWords[] = {"`2Welcome", "to", "the", "`!elevator,", "`7traveller.",
-                                       "`4Floor", "`$seven", "`7holds", "the", "`#tavern."};
+  static const char* const kWords[] = {"`2Welcome",    "to",       "the",     "`!elevator,",
+                                       "`7traveller.", "`4Floor",  "`$seven", "`7holds",
+                                       "the",          "`#tavern."};
   std::string text;
   for (int row = 0; row < 24; ++row) {
     std::string line;

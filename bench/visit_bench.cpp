@@ -45,18 +45,25 @@ void BM_LocalVisit(benchmark::State& state) {
     benchmark::DoNotOptimize(visit->RunVisit());
   }
   // The visit must have gone all the way: floor chosen, menu answered, ended.
-  if (visit && visit->console.model().Text().find("Twice your gold would be 2000.") == std::string::npos) {
+  if (visit &&
+      visit->console.model().Text().find("Twice your gold would be 2000.") == std::string::npos) {
     state.SkipWithError("the visit did not reach the IGM's end");
   }
 }
 BENCHMARK(BM_LocalVisit)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadInstallation(benchmark::State& state) {
-  static const char* const kFiles[] = {
-      "ZORVANE.CFG",          "MODEM.CFG",           "TimeLeft.0",
-      "C:\\DATA\\NAMELIST.DAT", "C:\\DATA\\PLAYERS.DAT", "C:\\DATA\\Stuff.Dat",
-      "C:\\QUARN\\QuarnIgm.Cfg", "C:\\QUARN\\IGMLIST.DAT", "C:\\QUARN\\igmlist.txt",
-      "C:\\QUARN\\FLOOR1.ZOR",  "C:\\QUARN\\FLOOR1.IGM"};
+  static const char* const kFiles[] = {"ZORVANE.CFG",
+                                       "MODEM.CFG",
+                                       "TimeLeft.0",
+                                       "C:\\DATA\\NAMELIST.DAT",
+                                       "C:\\DATA\\PLAYERS.DAT",
+                                       "C:\\DATA\\Stuff.Dat",
+                                       "C:\\QUARN\\QuarnIgm.Cfg",
+                                       "C:\\QUARN\\IGMLIST.DAT",
+                                       "C:\\QUARN\\igmlist.txt",
+                                       "C:\\QUARN\\FLOOR1.ZOR",
+                                       "C:\\QUARN\\FLOOR1.IGM"};
   for (auto _ : state) {
     platform::MemFiles files;
     support::WriteInstallation(files, Options());

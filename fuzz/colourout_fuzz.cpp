@@ -68,7 +68,8 @@ void CheckTranslation(std::string_view text, Random& random) {
     Require(ansi == text, "a text without codes is sent unchanged");
   }
   if (text.find(kEscape) == std::string_view::npos) {
-    Require(WithoutSgr(ansi) == WithoutCodes(text), "codes become colour sequences, all else is copied");
+    Require(WithoutSgr(ansi) == WithoutCodes(text),
+            "codes become colour sequences, all else is copied");
   }
 }
 
@@ -78,8 +79,9 @@ void CheckCursorAndColour(const DoorSession& session) {
               model.CursorCol() >= 1 && model.CursorCol() <= platform::kScreenColumns,
           "the cursor stays on the screen");
   const door::ColourState& colour = session.colour;
-  Require(colour.fg >= 0 && colour.fg <= 31 && (colour.blinkOffset == 0 || colour.blinkOffset == 16),
-          "the recorded foreground is a console colour");
+  Require(
+      colour.fg >= 0 && colour.fg <= 31 && (colour.blinkOffset == 0 || colour.blinkOffset == 16),
+      "the recorded foreground is a console colour");
 }
 
 void CheckCells(const platform::ScreenModel& model) {

@@ -44,7 +44,8 @@ bool CheckRounding(double value, Round round, T& result) {
 // Texts made only of a plain decimal number must read as the C library reads
 // them (with D as an exponent letter too).
 void CompareWithStrtod(const std::string& compact, double value) {
-  if (compact.empty() || compact.find_first_not_of("0123456789.+-eEdD") != std::string::npos) return;
+  if (compact.empty() || compact.find_first_not_of("0123456789.+-eEdD") != std::string::npos)
+    return;
   std::string c = compact;
   for (char& ch : c) {
     if (ch == 'd' || ch == 'D') ch = 'e';
@@ -63,9 +64,12 @@ void CompareBased(const std::string& compact, double value) {
   const bool hex = letter == 'H' || letter == 'h';
   const size_t at = hex || letter == 'O' || letter == 'o' ? 2 : 1;
   const std::string rest = compact.substr(std::min(at, compact.size()));
-  const std::string digits = rest.substr(0, rest.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "01234567"));
+  const std::string digits =
+      rest.substr(0, rest.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "01234567"));
   if (digits.size() > 13) return;
-  const double expected = digits.empty() ? 0.0 : static_cast<double>(std::strtoull(digits.c_str(), nullptr, hex ? 16 : 8));
+  const double expected =
+      digits.empty() ? 0.0
+                     : static_cast<double>(std::strtoull(digits.c_str(), nullptr, hex ? 16 : 8));
   Require(value == expected, "a based number reads as strtoull reads it");
 }
 

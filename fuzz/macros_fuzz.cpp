@@ -27,14 +27,16 @@ constexpr const char* kNumberMacros = "CEFGHKQS!@#$%^&*(";
 
 bool IsNumberText(const std::string& text) {
   const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos &&
+  return text.size() > digits &&
+         text.find_first_not_of("0123456789", digits) == std::string::npos &&
          (text[digits] != '0' || text.size() == digits + 1);
 }
 
 // "h:mm AM" or "h:mm PM" with the hour 0 to 12 and no leading zero.
 bool IsTwelveHourTime(const std::string& text) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon < 1 || colon > 2 || text.size() != colon + 6) return false;
+  if (colon == std::string::npos || colon < 1 || colon > 2 || text.size() != colon + 6)
+    return false;
   const std::string hour = text.substr(0, colon);
   const std::string suffix = text.substr(colon + 3);
   return IsNumberText(hour) && std::stoi(hour) <= 12 && text[colon + 1] >= '0' &&
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = input.ConsumeRemainingBytesAsString();
   const std::string expanded = script::ExpandPipeMacros(visit.session, line);
 
-  if (line.find('|') == std::string::npos) Require(expanded == line, "a line without pipes is kept");
+  if (line.find('|') == std::string::npos)
+    Require(expanded == line, "a line without pipes is kept");
   // One pass: each pair becomes its macro's value, never scanned again.
   std::string expected;
   for (size_t i = 0; i < line.size(); ++i) {

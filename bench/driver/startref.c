@@ -19,12 +19,18 @@ static void slurp(const char* dir, const char* name) {
   char path[4096], buf[65536];
   snprintf(path, sizeof path, "%s%s", dir, name);
   FILE* f = fopen(path, "rb");
-  if (!f) { perror(path); exit(1); }
-  while (fread(buf, 1, sizeof buf, f) > 0) {}
+  if (!f) {
+    perror(path);
+    exit(1);
+  }
+  while (fread(buf, 1, sizeof buf, f) > 0) {
+  }
   fclose(f);
 }
 
-static void upper(char* s) { for (; *s; ++s) *s = (char)toupper((unsigned char)*s); }
+static void upper(char* s) {
+  for (; *s; ++s) *s = (char)toupper((unsigned char)*s);
+}
 
 static void chomp(char* s) { s[strcspn(s, "\r\n")] = 0; }
 
@@ -35,7 +41,10 @@ static void player_name(const char* data, const char* board, char* out, size_t s
   snprintf(want, sizeof want, "%s", board);
   upper(want);
   FILE* f = fopen(path, "rb");
-  if (!f) { perror(path); exit(1); }
+  if (!f) {
+    perror(path);
+    exit(1);
+  }
   while (fgets(line, sizeof line, f)) {
     chomp(line);
     char* tilde = strchr(line, '~');
@@ -54,7 +63,10 @@ static void player_name(const char* data, const char* board, char* out, size_t s
 }
 
 static void set_marker(int fd, long at, char mark) {
-  if (pwrite(fd, &mark, 1, at * kRecord + kMarkerAt) != 1) { perror("pwrite"); exit(1); }
+  if (pwrite(fd, &mark, 1, at * kRecord + kMarkerAt) != 1) {
+    perror("pwrite");
+    exit(1);
+  }
 }
 
 /* The record number of the name in PLAYERS.DAT, opened read-write on *fd. */
@@ -62,7 +74,10 @@ static long find_record(const char* data, const char* name, int* fd) {
   char path[4096], rec[kRecord], col[kNameWidth + 1];
   snprintf(path, sizeof path, "%sPLAYERS.DAT", data);
   FILE* f = fopen(path, "r+b");
-  if (!f) { perror(path); exit(1); }
+  if (!f) {
+    perror(path);
+    exit(1);
+  }
   for (long at = 0; fread(rec, 1, kRecord, f) == kRecord; ++at) {
     memcpy(col, rec, kNameWidth);
     col[kNameWidth] = 0;
@@ -79,14 +94,20 @@ static long find_record(const char* data, const char* name, int* fd) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) { fprintf(stderr, "usage: startref DATADIR HOMEDIR\n"); return 2; }
+  if (argc != 3) {
+    fprintf(stderr, "usage: startref DATADIR HOMEDIR\n");
+    return 2;
+  }
   const char* data = argv[1];
   const char* home = argv[2];
   char board[256], name[256], line[4096];
   slurp("", "ZORVANE.CFG");
   slurp("", "TimeLeft.0");
   FILE* modem = fopen("MODEM.CFG", "rb");
-  if (!modem || !fgets(board, sizeof board, modem)) { perror("MODEM.CFG"); return 1; }
+  if (!modem || !fgets(board, sizeof board, modem)) {
+    perror("MODEM.CFG");
+    return 1;
+  }
   fclose(modem);
   board[strcspn(board, ",\r\n")] = 0;
   slurp(data, "Stuff.Dat");
@@ -105,7 +126,10 @@ int main(int argc, char** argv) {
   fclose(script);
   chomp(line);
   strcat(line, "\r\n");
-  if (write(9, line, strlen(line)) != (ssize_t)strlen(line)) { perror("write"); return 1; }
+  if (write(9, line, strlen(line)) != (ssize_t)strlen(line)) {
+    perror("write");
+    return 1;
+  }
   set_marker(players, at, ' ');
   close(players);
   return 0;

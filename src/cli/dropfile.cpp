@@ -6,8 +6,8 @@
 
 #include "door/seriallink.h"
 #include "door/statusline.h"
-#include "session/fault.h"
 #include "platform/linux/linux.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::cli {

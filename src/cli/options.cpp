@@ -66,7 +66,7 @@ size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& opti
     return at + 1;
   }
   const bool joined = equals != std::string_view::npos;
-  const std::string value = joined ? std::string(text.substr(equals + 1))
+  const std::string value = joined                 ? std::string(text.substr(equals + 1))
                             : at + 1 < args.size() ? args[at + 1]
                                                    : std::string();
   // An empty value would read as the option not given at all.

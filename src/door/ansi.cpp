@@ -11,9 +11,17 @@ namespace quarn::door {
 namespace {
 
 // Console colour code (0..15) to ANSI colour number; 8..15 are the bright ones.
-constexpr std::array<int16_t, 16> kAnsiOfCode = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::array<int16_t, 16> kAnsiOfCode = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                 8, 12, 10, 14, 9, 13, 11, 15};
 
-enum class Remote { kForeground, kRandomForeground, kBackground, kRandomBackground, kBlinkToggle, kBlinkOff };
+enum class Remote {
+  kForeground,
+  kRandomForeground,
+  kBackground,
+  kRandomBackground,
+  kBlinkToggle,
+  kBlinkOff
+};
 
 struct RemoteCode {
   char byte;
@@ -83,11 +91,13 @@ void Translate(const RemoteCode& code, AnsiState& state, Random& random, std::st
   switch (code.kind) {
     case Remote::kForeground:
     case Remote::kRandomForeground:
-      state.fgCode = code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
+      state.fgCode =
+          code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
       return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBackground:
     case Remote::kRandomBackground:
-      state.bgCode = code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
+      state.bgCode =
+          code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
       state.resetAtEnd = true;
       return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBlinkOff:

@@ -45,11 +45,13 @@ TEST(ToAnsi, TranslatesCodesAndCopiesEverythingElse) {
 
 TEST(ToAnsi, ForegroundAndBackgroundTablesInOrder) {
   const std::string codes = "}1234567890!@#$%^";
-  const char* const expected[] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35", "0;33", "0;37", "1;30",
-                                  "1;34", "1;32", "1;36", "1;31", "1;35", "1;33", "1;37", "1;37"};
+  const char* const expected[] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35",
+                                  "0;33", "0;37", "1;30", "1;34", "1;32", "1;36",
+                                  "1;31", "1;35", "1;33", "1;37", "1;37"};
   Random random(1);
   for (size_t i = 0; i < codes.size(); ++i) {
-    EXPECT_EQ(ToAnsi(std::string("`") + codes[i], random), std::string("\x1b[") + expected[i] + ";40m")
+    EXPECT_EQ(ToAnsi(std::string("`") + codes[i], random),
+              std::string("\x1b[") + expected[i] + ";40m")
         << codes[i];
   }
   const std::string backgrounds = "ABCDEFGH";

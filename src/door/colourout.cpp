@@ -18,7 +18,15 @@ namespace {
 constexpr char kEscape = 27;
 constexpr char kBacktick = '`';
 
-enum class Local { kForeground, kRandomForeground, kBackground, kBlackBackground, kRandomBackground, kBlinkToggle, kBlinkOff };
+enum class Local {
+  kForeground,
+  kRandomForeground,
+  kBackground,
+  kBlackBackground,
+  kRandomBackground,
+  kBlinkToggle,
+  kBlinkOff
+};
 
 struct LocalCode {
   char byte;
@@ -73,7 +81,9 @@ void ApplyLocalCode(DoorSession& session, LocalOutState& state, char byte) {
   switch (code->kind) {
     case Local::kForeground:
     case Local::kRandomForeground:
-      colour.fg = code->kind == Local::kForeground ? code->value : static_cast<int16_t>(session.random.Pick(15, 1));
+      colour.fg = code->kind == Local::kForeground
+                      ? code->value
+                      : static_cast<int16_t>(session.random.Pick(15, 1));
       model.SetForeground(colour.fg + colour.blinkOffset);
       return;
     case Local::kBackground:
@@ -124,7 +134,9 @@ std::array<int, 4> GraphicsParameters(const std::string& escape) {
 void SelectGraphics(DoorSession& session, LocalOutState& state, const std::string& escape) {
   ColourState& colour = session.colour;
   const std::array<int, 4> params = GraphicsParameters(escape);
-  const auto has = [&params](int v) { return std::find(params.begin(), params.end(), v) != params.end(); };
+  const auto has = [&params](int v) {
+    return std::find(params.begin(), params.end(), v) != params.end();
+  };
   if (has(0)) {
     colour.ansiIntensity = 0;
     colour.ansiFg = 37;
@@ -134,9 +146,12 @@ void SelectGraphics(DoorSession& session, LocalOutState& state, const std::strin
   if (has(5)) state.ansiBlink = true;
   int intensity = -1, fg = -1, bg = -1;
   for (int p : params) {
-    if (p == 1) intensity = 1;
-    else if (p >= 30 && p <= 39) fg = p;
-    else if (p >= 40) bg = p;
+    if (p == 1)
+      intensity = 1;
+    else if (p >= 30 && p <= 39)
+      fg = p;
+    else if (p >= 40)
+      bg = p;
   }
   if (intensity < 0) intensity = colour.ansiIntensity;
   if (fg < 0) fg = colour.ansiFg;
@@ -144,7 +159,9 @@ void SelectGraphics(DoorSession& session, LocalOutState& state, const std::strin
   // A colour part with no table entry (a foreground before any intensity, a
   // background of 61 and above) is left out.
   const int fgIndex = fg - 30 + 10 * intensity, bgIndex = bg - 40;
-  const auto inTable = [](int index) { return index >= 0 && index < static_cast<int>(kColourMap.size()); };
+  const auto inTable = [](int index) {
+    return index >= 0 && index < static_cast<int>(kColourMap.size());
+  };
   if (fg >= 0 && inTable(fgIndex)) {
     colour.fg = static_cast<int16_t>(kColourMap[fgIndex] + (state.ansiBlink ? 16 : 0));
     Model(session).SetForeground(colour.fg);
@@ -205,11 +222,22 @@ void ExecuteEscape(DoorSession& session, LocalOutState& state, char letter) {
   ColourState& colour = session.colour;
   platform::ScreenModel& model = Model(session);
   switch (letter) {
-    case 'm': return SelectGraphics(session, state, escape);
-    case 'H': case 'h': case 'F': case 'f': return PlaceFromEscape(session, escape);
-    case 'A': case 'B': case 'C': case 'D': return MoveFromEscape(session, escape, letter);
-    case 'K': return EraseToEnd(session);
-    case 'J': return ClearFromEscape(session);
+    case 'm':
+      return SelectGraphics(session, state, escape);
+    case 'H':
+    case 'h':
+    case 'F':
+    case 'f':
+      return PlaceFromEscape(session, escape);
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+      return MoveFromEscape(session, escape, letter);
+    case 'K':
+      return EraseToEnd(session);
+    case 'J':
+      return ClearFromEscape(session);
     case 's':
       colour.savedRow = static_cast<int16_t>(model.CursorRow());
       colour.savedCol = static_cast<int16_t>(model.CursorCol());
@@ -217,7 +245,8 @@ void ExecuteEscape(DoorSession& session, LocalOutState& state, char letter) {
     case 'u':
       if (colour.savedRow > 0) model.MoveCursor(colour.savedRow, colour.savedCol);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

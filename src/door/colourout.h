@@ -15,7 +15,7 @@ struct DoorSession;
 namespace quarn::door {
 
 // ANSI colour index (0..7 normal, 10 + colour bright) to console colour.
-inline constexpr std::array<int16_t, 21> kColourMap = {0, 4,  2, 6,  1,  5,  3,  7,  0,  0, 8,
+inline constexpr std::array<int16_t, 21> kColourMap = {0,  4,  2,  6, 1,  5,  3,  7, 0, 0, 8,
                                                        12, 10, 14, 9, 13, 11, 15, 0, 0, 0};
 
 // The entry for caller-visible output. Ends the session (EndSession, no return)

@@ -181,7 +181,8 @@ TEST(RawOut, WritesBytesWithoutInterpretation) {
 }
 
 TEST(ColourMap, TableInOrder) {
-  const std::array<int16_t, 21> expected = {0, 4, 2, 6, 1, 5, 3, 7, 0, 0, 8, 12, 10, 14, 9, 13, 11, 15, 0, 0, 0};
+  const std::array<int16_t, 21> expected = {0,  4,  2,  6, 1,  5,  3,  7, 0, 0, 8,
+                                            12, 10, 14, 9, 13, 11, 15, 0, 0, 0};
   EXPECT_EQ(kColourMap, expected);
 }
 

@@ -47,7 +47,9 @@ void RestartIdle(LineInput& line) {
 }
 
 // Signed seconds since the idle period started, on the time of day.
-double IdleDelta(LineInput& line) { return line.session.platform.clock->TimeOfDay() - line.idleStart; }
+double IdleDelta(LineInput& line) {
+  return line.session.platform.clock->TimeOfDay() - line.idleStart;
+}
 
 Taken HandleByte(LineInput& line, int byte) {
   DoorSession& session = line.session;
@@ -95,7 +97,8 @@ void WaitForSomething(LineInput& line) {
   const double delta = IdleDelta(line);
   // Past the window the idle rule sleeps until the next keystroke starts a new
   // period; forward or backward, 120 - delta seconds reach the time-out.
-  if (std::fabs(delta) <= kIdleWindowEnd) timeout = std::min(timeout, std::max(0.0, kIdleTimeout - delta));
+  if (std::fabs(delta) <= kIdleWindowEnd)
+    timeout = std::min(timeout, std::max(0.0, kIdleTimeout - delta));
   std::vector<int> fds;
   for (const int fd : {session.platform.keyboard->PollFd(),
                        IsRemote(session) ? session.platform.serial->PollFd() : -1}) {

@@ -9,8 +9,8 @@
 #include "door/statusline.h"
 #include "door/visitlog.h"
 #include "session/doorsession.h"
-#include "session/leadingnumber.h"
 #include "session/fault.h"
+#include "session/leadingnumber.h"
 #include "session/stepname.h"
 #include "session/text.h"
 
@@ -30,7 +30,8 @@ void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& mode
     return text;
   };
   modem.callerName = item();
-  int16_t* const narrow[] = {&modem.port, &modem.irq, &modem.dataBits, &modem.parity, &modem.stopBits};
+  int16_t* const narrow[] = {&modem.port, &modem.irq, &modem.dataBits, &modem.parity,
+                             &modem.stopBits};
   for (int16_t* field : narrow) *field = LeadingInt16(item());
   modem.unused = LeadingInt32(item());
   modem.flowControl = LeadingInt16(item());

@@ -23,7 +23,8 @@ TEST(ModemFile, NamedByNode) {
 TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
   Rig rig(Line::kLocal);
   rig.session.nodeNumber = 3;
-  rig.files.Put("MODEM.3", "\"Doe, John\" trailing\r\n1, 0 ,8\r\n2\r\n2\r\n99\r\n3\r\n1\r\n38400\r\n");
+  rig.files.Put("MODEM.3",
+                "\"Doe, John\" trailing\r\n1, 0 ,8\r\n2\r\n2\r\n99\r\n3\r\n1\r\n38400\r\n");
   OpenModem(rig.session);
   const platform::ModemSettings& modem = rig.session.modem;
   EXPECT_EQ(modem.callerName, "Doe, John");
@@ -78,9 +79,10 @@ TEST(OpenModem, NoFossilCheckWithoutAPortOrOutsideFossilMode) {
 }
 
 TEST(OpenModem, UnreadableFileOrFieldTooLargeIsAFaultWhileReading) {
-  for (const char* file : {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000",
-                           // past the end: the name alone, nine fields
-                           "Someone\r\n", "Someone,1,0,8,0,1,0,0,1"}) {
+  for (const char* file :
+       {static_cast<const char*>(nullptr), "Someone,40000", "Someone,1,0,8,0,1,3000000000",
+        // past the end: the name alone, nine fields
+        "Someone\r\n", "Someone,1,0,8,0,1,0,0,1"}) {
     Rig rig(Line::kLocal);
     if (file != nullptr) rig.files.Put("MODEM.CFG", file);
     EXPECT_THROW(OpenModem(rig.session), Fault) << (file ? file : "missing");

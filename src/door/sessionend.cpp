@@ -27,9 +27,10 @@ void GrantTripReward(DoorSession& session) {
   hostdata::PlayerRecord& player = session.player;
   const int k = session.random.Pick(2, 1);
   const int64_t product =
-      int64_t{kRewardSize} * session.tables.LevelValue(k == 1 ? kExperienceTable : kMoneyTable, player.level);
-  const auto base = static_cast<int32_t>(std::clamp<int64_t>(product, std::numeric_limits<int32_t>::min(),
-                                                             std::numeric_limits<int32_t>::max()));
+      int64_t{kRewardSize} *
+      session.tables.LevelValue(k == 1 ? kExperienceTable : kMoneyTable, player.level);
+  const auto base = static_cast<int32_t>(std::clamp<int64_t>(
+      product, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   const float amount = hostdata::AwardRoll(session, base, kRewardLowShare);
   hostdata::NumberField<int32_t>& field = k == 1 ? player.experience : player.moneyOnHand;
   // Added in double, which holds every 32-bit value and every float exactly, so

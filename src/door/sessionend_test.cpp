@@ -111,8 +111,8 @@ TEST(EndSession, SumIsCappedAtTwoHundredMillionAndKeepsEveryDigit) {
   Rig rig;
   LoadCaller(rig, 1, 16'777'217, 16'777'217);
   ASSERT_TRUE(RunToEnd([&] { EndSession(rig.session); }).has_value());
-  const int32_t gained = rig.session.player.experience.value + rig.session.player.moneyOnHand.value -
-                         2 * 16'777'217;
+  const int32_t gained =
+      rig.session.player.experience.value + rig.session.player.moneyOnHand.value - 2 * 16'777'217;
   EXPECT_EQ(gained, 2);  // size 3 of a table value of 1: low 2, span 1
 }
 

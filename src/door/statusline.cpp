@@ -70,7 +70,8 @@ void RunTick(DoorSession& session, double now) {
   TimeState& time = session.time;
   // On time, the tick keeps its phase; after a busy stretch the missed ones
   // collapse into this one and the next falls due a full period later.
-  time.nextTickAt = (now - time.nextTickAt < kTickPeriod) ? time.nextTickAt + kTickPeriod : now + kTickPeriod;
+  time.nextTickAt =
+      (now - time.nextTickAt < kTickPeriod) ? time.nextTickAt + kTickPeriod : now + kTickPeriod;
   time.tickPending = false;
   ClockTick(session);
 }
@@ -87,9 +88,9 @@ void LoadTime(DoorSession& session) {
 }
 
 void SaveTime(DoorSession& session) {
-  session.platform.files->WriteText(TimeLeftFileName(session.nodeNumber),
-                                    TimeFileNumber(session.time.minutesLeft) +
-                                        TimeFileNumber(session.time.secondsLeft));
+  session.platform.files->WriteText(
+      TimeLeftFileName(session.nodeNumber),
+      TimeFileNumber(session.time.minutesLeft) + TimeFileNumber(session.time.secondsLeft));
 }
 
 std::string ClockText(int32_t minutes, int32_t seconds) {
@@ -106,7 +107,8 @@ void DrawStatusLine(DoorSession& session) {
       {0, "\xb3 "},
       {1, PadRight(session.modem.callerName, 22)},
       {0, " \xb3 "},
-      {1, "Mins: " + PadRight(ClockText(session.time.minutesLeft, session.time.secondsLeft), kClockWidth)},
+      {1, "Mins: " +
+              PadRight(ClockText(session.time.minutesLeft, session.time.secondsLeft), kClockWidth)},
       {0, " \xb3 "},
       {4, "^T = Chat "},
       {15, "\xb0\xb1\xb2\xdb"},

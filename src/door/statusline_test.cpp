@@ -85,8 +85,8 @@ TEST(DrawStatusLine, NinePiecesInTheirColours) {
   EXPECT_EQ(rig.screen().RowText(25), expected);
   const struct {
     int col, fg;
-  } colours[] = {{1, 15}, {5, 15}, {6, 1}, {21, 1}, {22, 0}, {24, 1}, {46, 0}, {49, 1},
-                 {63, 1}, {64, 0}, {67, 4}, {76, 4}, {77, 15}, {80, 15}};
+  } colours[] = {{1, 15}, {5, 15}, {6, 1},  {21, 1}, {22, 0}, {24, 1},  {46, 0},
+                 {49, 1}, {63, 1}, {64, 0}, {67, 4}, {76, 4}, {77, 15}, {80, 15}};
   for (const auto& c : colours) {
     EXPECT_EQ(rig.screen().At(25, c.col).fg, c.fg) << "column " << c.col;
     EXPECT_EQ(rig.screen().At(25, c.col).bg, 3) << "column " << c.col;
@@ -198,8 +198,7 @@ TEST(ClockTick, OneMinuteFiveRunsOutAfterSixTicks) {
   EXPECT_EQ(ClockCells(rig.screen()), "0:59     ");
   EXPECT_EQ(rig.files.Get("TimeLeft.0"), " 0 \r\n 59 \r\n");
   EXPECT_NE(rig.screen().Text().find("You're out of time...."), std::string::npos);
-  EXPECT_EQ(rig.TakeSent(),
-            "\x1b[1;37;40m\r\n\r\n\x1b[1;33;40mYou're out of time....\r\n\r\n");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37;40m\r\n\r\n\x1b[1;33;40mYou're out of time....\r\n\r\n");
   EXPECT_FALSE(rig.session.time.tickArmed);
 }
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "session/fault.h"
 #include "session/doorsession.h"
+#include "session/fault.h"
 
 namespace quarn::door {
 namespace {

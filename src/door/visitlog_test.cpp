@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/sessionend.h"
-#include "support/rig.h"
 #include "session/fault.h"
+#include "support/rig.h"
 
 namespace quarn::door {
 namespace {

@@ -25,7 +25,7 @@ TEST(FaultReport, AFaultDuringTheFinalSaveEndsInTheLastResortReport) {
       ShowsLines(h, {"Error Encountered:", "Possible: Begin/2", "Sysop: Fatal Error encountered!"}))
       << h.ScreenText();
   EXPECT_EQ(h.folder->CallerRecord()[48], '+');  // the marker stays set
-  EXPECT_GE(h.clock.waited, 5.0);        // two seconds, then three more
+  EXPECT_GE(h.clock.waited, 5.0);                // two seconds, then three more
   EXPECT_LT(h.clock.waited, 5.5);
 }
 

@@ -16,9 +16,9 @@ TEST(AwardRoll, AmountsFillTheHalfOpenRange) {
     float share;
     float low, high;  // high is never reached
   } cases[] = {
-      {1000, 0.25f, 250, 1000}, {2000, 0.5f, 1000, 2000}, {3000, 0.75f, 2250, 3000},
-      {10, 0.25f, 2, 10},   // 2.5 rounds to the even 2
-      {14, 0.25f, 4, 14},   // 3.5 rounds to the even 4
+      {1000, 0.25f, 250, 1000},  {2000, 0.5f, 1000, 2000},
+      {3000, 0.75f, 2250, 3000}, {10, 0.25f, 2, 10},  // 2.5 rounds to the even 2
+      {14, 0.25f, 4, 14},                             // 3.5 rounds to the even 4
       {1, 0.25f, 0, 1},
   };
   DoorSession session;

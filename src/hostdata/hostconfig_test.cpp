@@ -7,8 +7,6 @@
 #include <random>
 #include <string>
 
-#include "session/fault.h"
-#include "session/stepname.h"
 #include "platform/linux/linux.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
@@ -37,7 +35,8 @@ class NodeDirectory : public ::testing::Test {
   }
   std::string ReadFile(const std::string& name) {
     std::string bytes(fs::file_size(dir / name), '\0');
-    std::ifstream(dir / name, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream(dir / name, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
   }
 
@@ -142,9 +141,7 @@ TEST_F(NameList, LineWithoutTildeBeforeTheMatchFaults) {
   }
 }
 
-TEST_F(NameList, MissingListFaults) {
-  EXPECT_THROW(LookUpPlayerName(session, "Bob"), Fault);
-}
+TEST_F(NameList, MissingListFaults) { EXPECT_THROW(LookUpPlayerName(session, "Bob"), Fault); }
 
 }  // namespace
 }  // namespace quarn::hostdata

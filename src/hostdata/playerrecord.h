@@ -44,7 +44,7 @@ inline constexpr Column kExtension{110, 128};
 // Within the marker field, 0-based.
 inline constexpr int kInProgramAt = 12;  // character 13: "+" while the caller is inside
 // Within the extension area, 0-based.
-inline constexpr int kTripsUsedAt = 99;  // characters 100-101
+inline constexpr int kTripsUsedAt = 99;     // characters 100-101
 inline constexpr int kLastTripDayAt = 101;  // characters 102-103
 
 // The decimal text of a number for a column of the given width: a value the

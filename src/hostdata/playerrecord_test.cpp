@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "session/fault.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -145,9 +144,9 @@ TEST_F(PlayerFile, UnusedColumnsComeBackByteForByte) {
   StartVisit("Zed");
 
   std::string expected = original;
-  expected[31] = 'M';    // sex letter upper-cased at load
-  expected[48] = '+';    // in-program marker
-  expected[55] = '|';    // last character of the marker field
+  expected[31] = 'M';  // sex letter upper-cased at load
+  expected[48] = '+';  // in-program marker
+  expected[55] = '|';  // last character of the marker field
   expected.replace(238, 2, "  ");
   EXPECT_EQ(FileRecord(2), expected);
   EXPECT_EQ(FileRecord(1), SampleRecord("Ann"));
@@ -222,7 +221,8 @@ TEST_F(PlayerFile, EndOfRecordsByteStopsTheSearch) {
   const struct {
     unsigned char firstByte;
     bool ends;
-  } cases[] = {{0, true}, {31, true}, {129, true}, {255, true}, {32, false}, {128, false}, {'A', false}};
+  } cases[] = {{0, true},   {31, true},   {129, true}, {255, true},
+               {32, false}, {128, false}, {'A', false}};
   for (const auto& c : cases) {
     std::vector<std::string> records;
     for (int n = 1; n <= 9; ++n) records.push_back(SampleRecord("P" + std::to_string(n)));
@@ -327,7 +327,7 @@ TEST_F(PlayerFile, LettersWrittenUpperCased) {
     std::string sexOut, letterOut;
     int16_t index;
   } cases[] = {
-      {"f", "z", "F", "Z", 1}, {"F", "a", "F", "A", 1}, {"x", "l", "X", "L", 12},
+      {"f", "z", "F", "Z", 1}, {"F", "a", "F", "A", 1},       {"x", "l", "X", "L", 12},
       {" ", "M", " ", "M", 1}, {"f", "\x84", "F", "\x84", 1},
   };
   for (const auto& c : cases) {
@@ -406,9 +406,15 @@ TEST(ColumnNumbers, ColumnNumberTextLimitsToTheWidth) {
     int64_t value;
     int width;
     std::string text;
-  } cases[] = {{99999999, 8, "99999999"}, {100000000, 8, "99999999"}, {-9999999, 8, "-9999999"},
-               {-10000000, 8, "-9999999"}, {100, 2, "99"},            {-10, 2, "-9"},
-               {0, 2, "0"},                {-3, 1, "0"},              {12, 1, "9"}};
+  } cases[] = {{99999999, 8, "99999999"},
+               {100000000, 8, "99999999"},
+               {-9999999, 8, "-9999999"},
+               {-10000000, 8, "-9999999"},
+               {100, 2, "99"},
+               {-10, 2, "-9"},
+               {0, 2, "0"},
+               {-3, 1, "0"},
+               {12, 1, "9"}};
   for (const auto& c : cases) EXPECT_EQ(ColumnNumberText(c.value, c.width), c.text) << c.value;
 }
 

@@ -20,8 +20,8 @@ inline constexpr int kScrollRows = 24;
 
 struct Cell {
   uint8_t ch = ' ';
-  uint8_t fg = 7;      // 0..15
-  uint8_t bg = 0;      // 0..7
+  uint8_t fg = 7;  // 0..15
+  uint8_t bg = 0;  // 0..7
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };

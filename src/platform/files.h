@@ -84,8 +84,8 @@ class TextReader {
 };
 
 enum class RecordAccess {
-  kReadWrite,            // fails (Fault) when the file may not be written
-  kReadWriteElseRead,    // read-write when allowed, read-only otherwise
+  kReadWrite,          // fails (Fault) when the file may not be written
+  kReadWriteElseRead,  // read-write when allowed, read-only otherwise
 };
 
 // A file of fixed-length records, counted from 1.

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "session/fault.h"
 #include "platform/linux/linux.h"
 #include "platform/textreader.h"
+#include "session/fault.h"
 #include "support/fakes.h"
 
 // Every pread, pwrite and opendir of the test binary passes through here, so a
@@ -584,7 +584,8 @@ TEST(LinuxFiles, ARecordCutShortGoesOnOrLeavesTheFileAsItWas) {
 TEST(LinuxFiles, AFolderIsScannedForASpellingOnceWhileUnchanged) {
   TempDir dir;
   WriteDiskFile(dir.path() / "big/home/TEST.IGM", "script");
-  for (int i = 0; i < 200; ++i) WriteDiskFile(dir.path() / "big" / ("entry" + std::to_string(i)), "");
+  for (int i = 0; i < 200; ++i)
+    WriteDiskFile(dir.path() / "big" / ("entry" + std::to_string(i)), "");
   LinuxFiles files(dir.path().string());
   opendirCalls = 0;
   EXPECT_EQ(files.OpenText("BIG/HOME/TEST.IGM")->ReadLine(), "script");

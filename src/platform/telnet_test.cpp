@@ -120,7 +120,12 @@ TEST(TelnetCodec, GreetsAndDoublesEvery255) {
   want += '\xff';
   EXPECT_EQ(codec.Encode(all), want);
   EXPECT_EQ(codec.Encode("\xff\xff"), "\xff\xff\xff\xff");
-  EXPECT_EQ(codec.Encode("\xff" "ab\xff" "c"), "\xff\xff" "ab\xff\xff" "c");
+  EXPECT_EQ(codec.Encode("\xff"
+                         "ab\xff"
+                         "c"),
+            "\xff\xff"
+            "ab\xff\xff"
+            "c");
   EXPECT_EQ(codec.Encode(""), "");
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/familykit.h"
 #include "script/runner.h"
 #include "session/text.h"
+#include "support/familykit.h"
 
 namespace quarn::script {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "session/fault.h"
 #include "script/runner.h"
+#include "session/fault.h"
 #include "support/familykit.h"
 
 namespace quarn::script {

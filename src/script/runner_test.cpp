@@ -158,14 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                               ScriptError::kBadLordScript, "#-1"},
                     ErrorCase{"LordShortNameOfThree", Script({"x"}, "LORD IGM SCRIPT: ABC"),
                               Dialect::kLord, ScriptError::kBadLordScript, "#-1"},
-                    ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}), Dialect::kHost,
-                              ScriptError::kLineTooLong, "TEST.IGM -- Approximate Line #3"},
+                    ErrorCase{"LineTooLong", Script({"fine", std::string(300, 'y')}),
+                              Dialect::kHost, ScriptError::kLineTooLong,
+                              "TEST.IGM -- Approximate Line #3"},
                     ErrorCase{"LongOnlyThroughMacros", Script({Repeat("|1", 60)}), Dialect::kHost,
                               ScriptError::kLineTooLong, "Line #2"},
-                    ErrorCase{"TabInLine", Script({"a\tb"}), Dialect::kHost, ScriptError::kTabInLine,
-                              "Line #2"},
-                    ErrorCase{"TabInSkippedBlock", WithTab(), Dialect::kHost, ScriptError::kTabInLine,
-                              "Line #3"}),
+                    ErrorCase{"TabInLine", Script({"a\tb"}), Dialect::kHost,
+                              ScriptError::kTabInLine, "Line #2"},
+                    ErrorCase{"TabInSkippedBlock", WithTab(), Dialect::kHost,
+                              ScriptError::kTabInLine, "Line #3"}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 TEST(Runner, ALineTooLongIsCountedNotKept) {
@@ -185,9 +186,9 @@ TEST(Runner, ValidHeaders) {
     const char* header;
     Dialect dialect;
   };
-  for (const Case& c :
-       {Case{"zorvane igm script: abcd", Dialect::kHost}, Case{"LORD IGM SCRIPT: ABCD", Dialect::kLord},
-        Case{"lord igm script: abcd", Dialect::kLord}}) {
+  for (const Case& c : {Case{"zorvane igm script: abcd", Dialect::kHost},
+                        Case{"LORD IGM SCRIPT: ABCD", Dialect::kLord},
+                        Case{"lord igm script: abcd", Dialect::kLord}}) {
     Rig rig;
     rig.session.runner.elevatorMode = false;
     rig.session.runner.scriptDialect = c.dialect;
@@ -269,7 +270,8 @@ TEST(GoToLine, AJumpBackReadsNothingWhileTheScriptIsUnchanged) {
     EXPECT_EQ(rig.files.bytesRead, before) << target;
     EXPECT_EQ(runner.lineCounter, target) << target;
     // The next read takes one block at the line, not the file up to it.
-    EXPECT_EQ(runner.openScript->ReadLine(), "line " + std::to_string(target) + " of the long script");
+    EXPECT_EQ(runner.openScript->ReadLine(),
+              "line " + std::to_string(target) + " of the long script");
     EXPECT_LE(rig.files.bytesRead - before, platform::kReadBlock) << target;
   }
 
@@ -290,8 +292,8 @@ TEST(GoToLine, PastTheLinesReadItReadsOnAsTheReopenWould) {
   rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
   rig.session.runner.currentScript = "TEST.IGM";
   InitFile(rig.session, "TEST.IGM");
-  for (const auto& [target, counter, next] :
-       {std::tuple{4, 4, "L4"}, std::tuple{99, 6, ""}, std::tuple{3, 3, "L3"}, std::tuple{-1, 2, "L2"}}) {
+  for (const auto& [target, counter, next] : {std::tuple{4, 4, "L4"}, std::tuple{99, 6, ""},
+                                              std::tuple{3, 3, "L3"}, std::tuple{-1, 2, "L2"}}) {
     GoToLine(rig.session, target);
     EXPECT_EQ(rig.session.runner.lineCounter, counter) << target;
     EXPECT_EQ(rig.session.runner.openScript->ReadLine(), next) << target;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/fault.h"
 #include "script/numeric.h"
+#include "session/fault.h"
 #include "support/familykit.h"
 
 namespace quarn::script {

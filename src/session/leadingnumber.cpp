@@ -80,7 +80,8 @@ bool OverflowsUpward(const std::string& clean) {
   size_t first = clean.find_first_of("123456789");
   if (first == std::string::npos) return false;
   long exponent = std::stol(clean.substr(e + 1));
-  long place = first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+  long place =
+      first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
   return exponent + place > 0;
 }
 

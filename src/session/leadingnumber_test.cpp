@@ -70,9 +70,8 @@ TEST(LeadingNumber, ManyDigitsConvertExactly) {
 }
 
 TEST(Rounding, TiesGoToEven) {
-  const std::pair<double, int> cases[] = {
-      {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {2.5001, 3},
-      {-0.4, 0}};
+  const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4},    {-2.5, -2},  {-3.5, -4}, {0.5, 0},
+                                          {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.4, 0}};
   for (auto [value, expected] : cases) {
     EXPECT_EQ(RoundToInt16(value), expected) << value;
     EXPECT_EQ(RoundToInt32(value), expected) << value;

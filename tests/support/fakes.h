@@ -119,8 +119,8 @@ class FakeSerial : public SerialKit {
   // A hang-up or termination signal arrived (SIGHUP, SIGTERM).
   void Hangup() { hangupSignalled = true; }
 
-  std::string sent;       // every byte sent, in order
-  bool opened = false;    // a channel was opened (port above 0)
+  std::string sent;     // every byte sent, in order
+  bool opened = false;  // a channel was opened (port above 0)
   bool closed = false;
   int watch = 2;
   int16_t answer = kFossilSignature;  // what Open writes into irq

@@ -109,8 +109,7 @@ std::string PlayerFields::Extension(std::string_view trips, std::string_view day
   return area;
 }
 
-InstallationFolder::InstallationFolder()
-    : root_(MakeTempRoot()), files((root_ / "node").string()) {
+InstallationFolder::InstallationFolder() : root_(MakeTempRoot()), files((root_ / "node").string()) {
   for (const char* folder : {"node", "home", "data"}) fs::create_directory(root_ / folder);
   WriteFixture();
 }
@@ -133,7 +132,9 @@ void InstallationFolder::Write(const std::string& relative, std::string_view byt
 
 void InstallationFolder::Remove(const std::string& relative) { fs::remove(Path(relative)); }
 
-bool InstallationFolder::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+bool InstallationFolder::Exists(const std::string& relative) const {
+  return fs::exists(Path(relative));
+}
 
 std::string InstallationFolder::Read(const std::string& relative) const {
   std::error_code error;

@@ -43,9 +43,9 @@ std::string PlayerRecordBytes(const PlayerTexts& p) {
                        PadRight(p.bank, kBank.width) + PadRight(p.sex, kSex.width) +
                        PadRight("h33", kHostData33.width) + PadRight("", kMarker.width) +
                        std::string(p.letters) + PadRight(p.hitPoints, kHitPoints.width) +
-                       PadRight(p.experience, kExperience.width) +
-                       PadRight(p.level, kLevel.width) + PadRight("host77", kHostData77.width) +
-                       PadRight(p.fights, kFights.width) + "5" + PadRight("9", kHostData90.width) +
+                       PadRight(p.experience, kExperience.width) + PadRight(p.level, kLevel.width) +
+                       PadRight("host77", kHostData77.width) + PadRight(p.fights, kFights.width) +
+                       "5" + PadRight("9", kHostData90.width) +
                        PadRight("Wanderer", kRecordTextD.width) +
                        PadRight("host103", kHostData103.width) + extension;
   return PadRight(record, kRecordLength);
@@ -53,7 +53,7 @@ std::string PlayerRecordBytes(const PlayerTexts& p) {
 
 std::string HostConfig() {
   const std::string values[] = {"Quarn Test Board", Data("NEWS.TXT"), "host record 3",
-                                "host record 4",    "host record 5",   Data("")};
+                                "host record 4",    "host record 5",  Data("")};
   std::string records;
   for (const std::string& value : values) records += PadRight(value, 80);
   return records;
@@ -61,15 +61,14 @@ std::string HostConfig() {
 
 void WriteNodeFiles(platform::MemFiles& files, const InstallationOptions& options) {
   files.Put("ZORVANE.CFG", HostConfig());
-  files.Put("MODEM.CFG", std::string(kBoardName) +
-                             (options.remote ? "\r\n1,0,8,0,1,0,0,1,19200\r\n"
-                                             : "\r\n0,0,8,0,1,0,0,0,0\r\n"));
+  files.Put("MODEM.CFG", std::string(kBoardName) + (options.remote ? "\r\n1,0,8,0,1,0,0,1,19200\r\n"
+                                                                   : "\r\n0,0,8,0,1,0,0,0,0\r\n"));
   files.Put("TimeLeft.0", " " + std::to_string(options.minutesLeft) + " \r\n 0 \r\n");
 }
 
 void WriteDataFiles(platform::MemFiles& files) {
-  files.Put(Data("NAMELIST.DAT"), "Alice Board~Alice\r\n" + std::string(kBoardName) +
-                                      " ~ Johnny\r\nBob Board~Bob\r\n");
+  files.Put(Data("NAMELIST.DAT"),
+            "Alice Board~Alice\r\n" + std::string(kBoardName) + " ~ Johnny\r\nBob Board~Bob\r\n");
   files.Put(kPlayersFile, PlayersBytes());
   files.Put(Data("Stuff.Dat"), StuffDat());
   files.Put(Data("NEWS.TXT"), "The news of the realm\r\n");

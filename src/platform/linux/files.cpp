@@ -171,7 +171,9 @@ class LinuxRecordFile : public RecordFile {
     // Never more room than the file can fill: a block of a small file stays small.
     struct stat info;
     if (fstat(fd_, &info) == 0 && info.st_size >= 0) {
-      size = info.st_size <= offset ? 0 : std::min<uint64_t>(size, static_cast<uint64_t>(info.st_size - offset));
+      size = info.st_size <= offset
+                 ? 0
+                 : std::min<uint64_t>(size, static_cast<uint64_t>(info.st_size - offset));
     }
     std::string bytes(size, '\0');
     size_t got = 0;

@@ -201,8 +201,10 @@ TEST(LinuxSerialKit, SessionsThatReachNoCaller) {
     int16_t port, useFossil;
     const char* what;
   } cases[] = {
-      {0, 0, "local session"},         {0, 1, "local session despite FOSSIL"},
-      {999, 0, "descriptor not open"}, {2, 0, "serial device missing"},
+      {0, 0, "local session"},
+      {0, 1, "local session despite FOSSIL"},
+      {999, 0, "descriptor not open"},
+      {2, 0, "serial device missing"},
       {1000, 0, "COM3 base address, device missing"},
   };
   ASSERT_EQ(fcntl(999, F_GETFD), -1);
@@ -352,7 +354,10 @@ TEST(LinuxSerialKit, ATcpConnectionSpeaksTelnet) {
             "a\xff"
             "b");
     // The announcement comes first, then our bytes with 255 doubled.
-    EXPECT_EQ(ReadFromPeer(caller, 10), "\xff\xfb\x01\xff\xfb\x03" "a\xff\xff" "b");
+    EXPECT_EQ(ReadFromPeer(caller, 10),
+              "\xff\xfb\x01\xff\xfb\x03"
+              "a\xff\xff"
+              "b");
 
     // The client's answers, a request, a window size and an Enter as CR NUL.
     WriteToPeer(caller, std::string("\xff\xfd\x01\xff\xfd\x03\xff\xfd\x18"
