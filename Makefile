@@ -15,9 +15,9 @@ WERROR     := $(if $(QUARN_WERROR),-DQUARN_WERROR=$(QUARN_WERROR),)
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet \
-            dpkg-dev file
+            dpkg-dev file clang-format
 
-.PHONY: all deps build asan demo test unit layers clean stress
+.PHONY: all deps build asan demo test unit layers format clean stress
 .PHONY: demo-telnet install package try
 
 all: build
@@ -64,7 +64,11 @@ layers: deps
 	$(PYTHON) tools/check_layers.py src
 	$(PYTHON) -m pytest -q -p no:cacheprovider tools/check_layers_test.py
 
-unit: layers build asan
+# Every C and C++ source as .clang-format wants it (tools/check_format.sh --fix mends them).
+format: deps
+	@tools/check_format.sh
+
+unit: format layers build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 

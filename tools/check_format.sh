@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails, naming the files, when a C or C++ source differs from .clang-format.
+# Fails, naming the files, when a C or C++ source differs from .clang-format or
+# has a line past the 100-column limit (which clang-format off regions escape).
 # Usage: tools/check_format.sh [--fix]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +14,13 @@ differ=()
 for file in "${sources[@]}"; do
   clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differ+=("$file")
 done
-if ((${#differ[@]})); then
-  echo "format: these files differ from .clang-format (tools/check_format.sh --fix):"
-  printf '  %s\n' "${differ[@]}"
+mapfile -t long < <(awk 'length > 100 { print FILENAME ":" FNR ": over 100 columns" }' "${sources[@]}")
+if ((${#differ[@]} + ${#long[@]})); then
+  if ((${#differ[@]})); then
+    echo "format: these files differ from .clang-format (tools/check_format.sh --fix):"
+    printf '  %s\n' "${differ[@]}"
+  fi
+  if ((${#long[@]})); then printf 'format: %s\n' "${long[@]}"; fi
   exit 1
 fi
 echo "format: ${#sources[@]} files as .clang-format wants them"

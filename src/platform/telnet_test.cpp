@@ -55,7 +55,8 @@ const Case kCases[] = {
     {"CR CR LF keeps both CRs", "\r\r\n", "\r\r", ""},
     {"CR then another byte keeps it", "\rq\n", "\rq\n", ""},
     {"a lone NUL and LF are bytes", "\n"s + '\0', "\n"s + '\0', ""},
-    {"an option byte may be any byte", "\xff\xfd\xff\xff\xfd\x0d" "a", "a", "\xff\xfc\xff\xff\xfc\x0d"},
+    {"an option byte may be any byte", "\xff\xfd\xff\xff\xfd\x0d" "a", "a",
+     "\xff\xfc\xff\xff\xfc\x0d"},
 };
 // clang-format on
 
