@@ -77,6 +77,14 @@ TEST(LinuxClock, WaitsBlockUntilInputOrTimeout) {
   close(fds[1]);
 }
 
+// Opens the kit on a copy of fd handed over as a board hands a call (port 20 and up).
+void OpenOnDescriptor(LinuxSerialKit& kit, int fd) {
+  ModemSettings settings;
+  settings.port = static_cast<int16_t>(fcntl(fd, F_DUPFD, 20));
+  int16_t irq = 0;
+  kit.Open(settings, irq);
+}
+
 // In a child: SIGHUP wakes every wait and counts as a lost carrier in any
 // session; SIGPIPE, SIGXFSZ and the other hang-up signals no longer kill.
 // Exit code 0 = all held.
@@ -86,10 +94,8 @@ int HangupChild() {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 10;
   StdioRole role;
   LinuxSerialKit remote(role);
-  ModemSettings settings;
-  settings.port = static_cast<int16_t>(fcntl(fds[0], F_DUPFD, 20));
+  OpenOnDescriptor(remote, fds[0]);
   int16_t irq = 0;
-  remote.Open(settings, irq);
   LinuxSerialKit local(role);
   local.Open(ModemSettings{}, irq);
   if (remote.CarrierLost() || local.CarrierLost() || HangupSignalled()) return 11;
@@ -143,10 +149,7 @@ int WakeChild(int signal, int place) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 10;
   StdioRole role;
   LinuxSerialKit remote(role);
-  ModemSettings settings;
-  settings.port = static_cast<int16_t>(fcntl(fds[0], F_DUPFD, 20));
-  int16_t irq = 0;
-  remote.Open(settings, irq);
+  OpenOnDescriptor(remote, fds[0]);
   std::thread signaller([signal] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     kill(getpid(), signal);
