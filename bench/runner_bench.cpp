@@ -43,15 +43,15 @@ void BM_RunnerTenThousandLines(benchmark::State& state) {
     visit.files.Put(std::string(support::kHome) + kScriptName, script);
     session.homeDirectory = support::kHome;
     session.player.playerName = "Johnny";
-    session.runner.elevatorMode = false;
-    session.runner.currentScript = kScriptName;
+    session.runner->elevatorMode = false;
+    session.runner->currentScript = kScriptName;
     try {
       script::InitFile(session, kScriptName);
       script::RunScript(session);
     } catch (const SessionOver&) {
       // the end of the script ends the visit
     }
-    linesRun = session.runner.lineCounter;
+    linesRun = session.runner->lineCounter;
   }
   // A script error would end the run early and measure the wrong thing.
   if (linesRun < kLines) state.SkipWithError("the script did not run to its end");

@@ -58,12 +58,12 @@ void Configure(Rig& visit, FuzzedDataProvider& input) {
   session.homeDirectory = kHome;
   session.host.dataDirectory = kData;
   startup::ReadHostTables(session);
-  session.runner.scriptDialect =
+  session.runner->scriptDialect =
       input.ConsumeBool() ? script::Dialect::kLord : script::Dialect::kHost;
   visit.clock.SetTimeOfDay(input.ConsumeFloatingPointInRange<double>(0, 86399.99));
   visit.clock.SetDate(input.ConsumeRandomLengthString(12));
-  for (int n = 1; n <= 9; ++n) session.vars.val[n] = input.ConsumeIntegral<int32_t>();
-  for (int n = 1; n <= 6; ++n) session.vars.strings[n] = input.ConsumeRandomLengthString(30);
+  for (int n = 1; n <= 9; ++n) session.vars->val[n] = input.ConsumeIntegral<int32_t>();
+  for (int n = 1; n <= 6; ++n) session.vars->strings[n] = input.ConsumeRandomLengthString(30);
   session.host.hostText = input.ConsumeRandomLengthString(80);
   session.settings.tripsPerDayText = input.ConsumeRandomLengthString(10);
   session.awards.lastAward = input.ConsumeIntegral<int32_t>();

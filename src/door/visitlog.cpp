@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -146,8 +147,8 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath) {
   auto [file, detail] = FaultInFlight();
   if (file.empty()) file = fallbackPath;
-  if (file.empty() && !session.runner.currentScript.empty()) {
-    file = session.homeDirectory + session.runner.currentScript;
+  if (file.empty() && !session.runner->currentScript.empty()) {
+    file = session.homeDirectory + session.runner->currentScript;
   }
   if (file.empty()) file = ".";
   const std::string line =

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/sessionend.h"
+#include "script/state.h"
 #include "session/fault.h"
 #include "support/rig.h"
 
@@ -118,7 +119,7 @@ TEST(VisitLog, AStopNamesItsFileAndAFaultWithoutOneTheScript) {
   rig.session.stepName = "Unknown.";
   LogStartupStop(rig.session, "caller-not-found", "DATA\\NAMELIST.DAT", "no line for Ann");
   EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Unknown.\" file=\"DATA\\NAMELIST.DAT\"");
-  rig.session.runner.currentScript = "MOSSGAT1.IGM";
+  rig.session.runner->currentScript = "MOSSGAT1.IGM";
   try {
     throw Fault("Division by zero");
   } catch (const Fault&) {

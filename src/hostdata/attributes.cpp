@@ -6,6 +6,7 @@
 
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -97,7 +98,7 @@ ScriptError SetHorse(DoorSession& session, int16_t flag) {
 }  // namespace
 
 int16_t ParameterAt(const DoorSession& session, size_t position, size_t count) {
-  return LeadingInt16(Mid(session.runner.matchLine, position, count));
+  return LeadingInt16(Mid(session.runner->matchLine, position, count));
 }
 
 ScriptError MoneyCommand(DoorSession& session) {

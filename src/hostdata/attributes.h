@@ -19,7 +19,7 @@ struct DoorSession;
 
 namespace quarn::hostdata {
 
-// A command of a host-data family: works on session.runner.matchLine and the
+// A command of a host-data family: works on session.runner->matchLine and the
 // caller's record and award state. Returns ScriptError::kNone, or the script
 // error raised.
 using HostCommand = ScriptError (*)(DoorSession& session);

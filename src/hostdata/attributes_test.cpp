@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostdata/playerrecord.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -58,9 +59,9 @@ struct Caller {
   }
   // Runs one script line as the runner hands it over.
   ScriptError Run(const std::string& line) {
-    session.runner.currentLine = line;
-    session.runner.matchLine = UpperAscii(line);
-    return CommandOf(session.runner.matchLine)(session);
+    session.runner->currentLine = line;
+    session.runner->matchLine = UpperAscii(line);
+    return CommandOf(session.runner->matchLine)(session);
   }
   int32_t Money() const { return session.player.moneyOnHand.value; }
   int32_t Bank() const { return session.player.moneyInBank.value; }

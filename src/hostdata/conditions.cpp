@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -23,7 +24,7 @@ bool ValidLevel(int16_t n) { return n != 0 && std::abs(n) <= kHighestLevel; }
 
 // Sets the end word when the test failed.
 ScriptError Test(DoorSession& session, bool holds, std::string_view endWord) {
-  if (!holds) session.runner.skipMarker = endWord;
+  if (!holds) session.runner->skipMarker = endWord;
   return kNoError;
 }
 

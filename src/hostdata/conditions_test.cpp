@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -76,9 +77,9 @@ HostCommand CommandOf(std::string_view line) {
 }
 
 ScriptError RunLine(DoorSession& session, const std::string& line) {
-  session.runner.currentLine = line;
-  session.runner.matchLine = UpperAscii(line);
-  return CommandOf(session.runner.matchLine)(session);
+  session.runner->currentLine = line;
+  session.runner->matchLine = UpperAscii(line);
+  return CommandOf(session.runner->matchLine)(session);
 }
 
 TEST(Conditions, FailedTestSetsItsEndWord) {
@@ -125,7 +126,7 @@ TEST(Conditions, FailedTestSetsItsEndWord) {
   for (const ConditionCase& c : cases) {
     DoorSession session = SessionWith(c.with);
     EXPECT_EQ(RunLine(session, c.line), E::kNone) << c.line;
-    EXPECT_EQ(session.runner.skipMarker, c.marker) << c.line;
+    EXPECT_EQ(session.runner->skipMarker, c.marker) << c.line;
   }
 }
 
@@ -140,7 +141,7 @@ TEST(Conditions, ParameterChecksComeBeforeTheTest) {
   for (const auto& c : cases) {
     DoorSession session = SessionWith({});
     EXPECT_EQ(RunLine(session, c.line), c.code) << c.line;
-    EXPECT_EQ(session.runner.skipMarker, "") << c.line;
+    EXPECT_EQ(session.runner->skipMarker, "") << c.line;
   }
   DoorSession session = SessionWith({});
   EXPECT_THROW(RunLine(session, "/LEVEL:9E9"), Fault);

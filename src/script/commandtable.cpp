@@ -175,7 +175,7 @@ const CommandRow* FindCommand(std::string_view matchLine, Dialect dialect) {
 }
 
 bool RunCommand(DoorSession& session) {
-  const RunnerState& runner = session.runner;
+  const RunnerState& runner = *session.runner;
   const CommandRow* row = FindCommand(runner.matchLine, runner.scriptDialect);
   if (row == nullptr) return false;
   if (runner.matchLine.size() >= static_cast<size_t>(row->ignoreBelow)) {

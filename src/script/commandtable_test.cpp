@@ -126,7 +126,7 @@ TEST(NumberChecks, AgreeWithTheHandlers) {
     ASSERT_NE(row->numberCheck, nullptr) << c.line;
     EXPECT_EQ(row->numberCheck(c.line), c.expected) << c.line;
     support::Rig rig;
-    rig.session.runner.scriptDialect = c.dialect;
+    rig.session.runner->scriptDialect = c.dialect;
     rig.keyboard.Type("\r");
     EXPECT_TRUE(familykit::Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(familykit::Reported(rig, c.expected)) << c.line;
@@ -178,16 +178,16 @@ TEST(CommandWords, MarkersAreWhatTheHandlersSet) {
   };
   for (const auto& c : cases) {
     support::Rig rig;
-    rig.session.runner.scriptDialect = c.dialect;
-    rig.session.runner.loopLine = 2;
+    rig.session.runner->scriptDialect = c.dialect;
+    rig.session.runner->loopLine = 2;
     rig.session.player.level = 1;
     rig.session.age = 12;
     rig.keyboard.Type(c.keys);
     ASSERT_FALSE(familykit::Hand(rig, c.line)) << c.line;
     const auto markers = MarkersOf(WordFor(c.line, c.dialect), UpperAscii(c.line));
-    EXPECT_NE(std::find(markers.begin(), markers.end(), rig.session.runner.skipMarker),
+    EXPECT_NE(std::find(markers.begin(), markers.end(), rig.session.runner->skipMarker),
               markers.end())
-        << c.line << " set " << rig.session.runner.skipMarker;
+        << c.line << " set " << rig.session.runner->skipMarker;
   }
   EXPECT_EQ(MarkersOf(WordFor("/CHOICE:3", Dialect::kHost), "/CHOICE:3"),
             (std::vector<std::string>{"/1CHOICE", "/2CHOICE", "/3CHOICE"}));

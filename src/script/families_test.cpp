@@ -40,8 +40,8 @@ std::string ScriptText(const std::vector<std::string>& lines, const char* header
 
 // Runs TEST.IGM as an IGM's script; true when the session ended.
 bool RunScriptLines(Rig& rig, const std::vector<std::string>& lines, bool lord = false) {
-  rig.session.runner.elevatorMode = false;
-  rig.session.runner.scriptDialect = lord ? Dialect::kLord : Dialect::kHost;
+  rig.session.runner->elevatorMode = false;
+  rig.session.runner->scriptDialect = lord ? Dialect::kLord : Dialect::kHost;
   rig.Put("TEST.IGM", ScriptText(lines, lord ? kLordHeader : support::kTestHeader));
   return rig.RunScript();
 }
@@ -174,7 +174,7 @@ TEST(FamilyScripts, InputAsksAgainAndShowsTheMenuOnQuestionMark) {
                                            "Who?", "(Your name?): Bob",    "Hi Bob",
                                            "",     "--- Script completed."};
   EXPECT_EQ(rig.ScreenLines(), screen);
-  EXPECT_EQ(rig.session.vars.strings[1], "Bob");
+  EXPECT_EQ(rig.session.vars->strings[1], "Bob");
 }
 
 TEST(FamilyScripts, LoadReturnsToTheLineAfterIt) {

@@ -87,13 +87,13 @@ void ReadControlFile(DoorSession& session, const std::string& name) {
   if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
   reader->ReadLine();
   if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
-  session.runner.currentScript = reader->ReadLine();
-  const ScriptError error = ControlHeaderError(header, session.runner.scriptDialect);
+  session.runner->currentScript = reader->ReadLine();
+  const ScriptError error = ControlHeaderError(header, session.runner->scriptDialect);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
 void ChooseFloor(DoorSession& session, int n) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.elevatorMode = false;
   runner.openScript.reset();
   const std::string name = FindControlFile(session, n);
@@ -115,7 +115,7 @@ void ChooseFloor(DoorSession& session, int n) {
 bool TakeAnswer(DoorSession& session, const std::string& answer) {
   if (answer[0] == '?' || answer[0] == 'I') {
     if (answer[0] == 'I') ShowInformationScreens(session);
-    GoToLine(session, session.runner.loopLine);
+    GoToLine(session, session.runner->loopLine);
     return true;
   }
   if (answer[0] == 'X') LeaveElevator(session);

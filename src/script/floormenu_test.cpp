@@ -170,7 +170,7 @@ TEST(FloorMenu, TripSavedOnceTheFirstScriptOpened) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "7 ");  // at the floor prompt
   EXPECT_EQ(seen.back(), "8 ");   // at the first script's /PAUSE, before the session end
-  EXPECT_FALSE(rig.session.runner.elevatorMode);
+  EXPECT_FALSE(rig.session.runner->elevatorMode);
   EXPECT_EQ(rig.session.stepName, "Finished Init of In$");
 }
 

@@ -25,25 +25,25 @@ std::string LabelAfter(const RunnerState& runner, size_t wordLength) {
 }  // namespace
 
 void GotoCommand(DoorSession& session) {
-  session.runner.skipMarker = LabelAfter(session.runner, 6);
+  session.runner->skipMarker = LabelAfter(*session.runner, 6);
 }
 
 void GosubCommand(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.returnLine = runner.lineCounter;
   runner.skipMarker = LabelAfter(runner, 7);
 }
 
 void ReturnCommand(DoorSession& session) {
-  if (session.runner.returnLine < 0) ReportScriptError(session, ScriptError::kReturnWithoutGosub);
-  GoToLine(session, session.runner.returnLine);
+  if (session.runner->returnLine < 0) ReportScriptError(session, ScriptError::kReturnWithoutGosub);
+  GoToLine(session, session.runner->returnLine);
 }
 
-void LabelCommand(DoorSession& session) { session.runner.loopLine = session.runner.lineCounter; }
+void LabelCommand(DoorSession& session) { session.runner->loopLine = session.runner->lineCounter; }
 
 void LoopCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kLoopWithoutLabel);
-  GoToLine(session, session.runner.loopLine);
+  if (session.runner->loopLine < 0) ReportScriptError(session, ScriptError::kLoopWithoutLabel);
+  GoToLine(session, session.runner->loopLine);
 }
 
 void HaltCommand(DoorSession& session) {
@@ -53,7 +53,7 @@ void HaltCommand(DoorSession& session) {
 }
 
 void AbortCommand(DoorSession& session) {
-  const RunnerState& runner = session.runner;
+  const RunnerState& runner = *session.runner;
   const std::string prompt = StartsWith(runner.matchLine, kAbortWithPrompt)
                                  ? std::string(Mid(runner.currentLine, kAbortWithPrompt.size() + 1))
                                  : std::string(kAbortPrompt);

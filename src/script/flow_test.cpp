@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {
@@ -25,7 +26,7 @@ class FlowScript : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowScript, Screen) {
   const FlowCase& c = GetParam();
   support::Rig rig;
-  rig.session.runner.elevatorMode = false;
+  rig.session.runner->elevatorMode = false;
   std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.script) text += line + "\r\n";
   rig.Put("TEST.IGM", text);
@@ -100,8 +101,8 @@ TEST(Flow, HaltSendsOneLineBreak) {
 TEST(Flow, GosubSavesTheLineAfterIt) {
   support::Rig rig;
   ASSERT_TRUE(rig.RunLines({"/GOSUB:NOWHERE"}));
-  EXPECT_EQ(rig.session.runner.returnLine, 3);
-  EXPECT_EQ(rig.session.runner.skipMarker, "NOWHERE");
+  EXPECT_EQ(rig.session.runner->returnLine, 3);
+  EXPECT_EQ(rig.session.runner->skipMarker, "NOWHERE");
 }
 
 }  // namespace

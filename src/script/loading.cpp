@@ -18,7 +18,7 @@ constexpr size_t kLoadNameAt = 7;
 }  // namespace
 
 void LoadCommand(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   // Upper case, as the match line has it; names are matched without regard to case.
   const ScriptError error = LoadCheck(runner.matchLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
@@ -34,7 +34,7 @@ void LoadCommand(DoorSession& session) {
 }
 
 void UnloadCommand(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   if (runner.callerScript.empty()) ReportScriptError(session, ScriptError::kNothingLoaded);
   InitFile(session, runner.callerScript);
   runner.currentScript = std::move(runner.callerScript);
@@ -45,8 +45,8 @@ void UnloadCommand(DoorSession& session) {
 }
 
 void NeedsCommand(DoorSession& session) {
-  if (NeededEngineLevel(session.runner.matchLine) <= session.engineLevel)
-    session.runner.skipMarker = kEndNeed;
+  if (NeededEngineLevel(session.runner->matchLine) <= session.engineLevel)
+    session.runner->skipMarker = kEndNeed;
 }
 
 int16_t NeededEngineLevel(std::string_view matchLine) {

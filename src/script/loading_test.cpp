@@ -25,18 +25,18 @@ struct LoadRig : Rig {
     Put("TEST.IGM", caller);
     Put("OTHER.IGM", Script({"other line 2", "other line 3"}));
     Put("THIRD.IGM", Script({"third line 2"}));
-    session.runner.currentScript = "TEST.IGM";
+    session.runner->currentScript = "TEST.IGM";
     InitFile(session, "TEST.IGM");
     GoToLine(session, 11);
-    session.runner.returnLine = 5;
-    session.runner.loopLine = 7;
+    session.runner->returnLine = 5;
+    session.runner->loopLine = 7;
   }
-  std::string NextLine() { return session.runner.openScript->ReadLine(); }
+  std::string NextLine() { return session.runner->openScript->ReadLine(); }
 };
 
 TEST(Load, CallFrameAndReturn) {
   LoadRig rig;
-  RunnerState& runner = rig.session.runner;
+  RunnerState& runner = *rig.session.runner;
   ASSERT_EQ(runner.lineCounter, 11);
   ASSERT_FALSE(Hand(rig, "/load:other.igm"));
   EXPECT_EQ(runner.currentScript, "OTHER.IGM");
@@ -65,7 +65,7 @@ TEST(Load, CallFrameAndReturn) {
 
 TEST(Load, SecondLoadOverwritesTheFrame) {
   LoadRig rig;
-  RunnerState& runner = rig.session.runner;
+  RunnerState& runner = *rig.session.runner;
   ASSERT_FALSE(Hand(rig, "/LOAD:OTHER.IGM"));
   rig.NextLine();
   runner.lineCounter = 3;
@@ -80,7 +80,7 @@ TEST(Load, NameCutToTwelveCharacters) {
   LoadRig rig;
   rig.Put("AVERYLONGNAM", Script({"long name line 2"}));
   ASSERT_FALSE(Hand(rig, "/LOAD:averylongname.igm"));
-  EXPECT_EQ(rig.session.runner.currentScript, "AVERYLONGNAM");
+  EXPECT_EQ(rig.session.runner->currentScript, "AVERYLONGNAM");
   EXPECT_EQ(rig.NextLine(), "long name line 2");
 }
 
@@ -105,7 +105,7 @@ TEST(Load, NamesLeavingTheHomeDirectoryAreNotOpened) {
     EXPECT_NE(rig.serial.sent.find("Script file: TEST.IGM -- Approximate Line #10"),
               std::string::npos)
         << c.line;
-    EXPECT_EQ(rig.session.runner.callerScript, "") << c.line;
+    EXPECT_EQ(rig.session.runner->callerScript, "") << c.line;
   }
 }
 
@@ -139,7 +139,7 @@ TEST(Needs, SkipsUnlessANewerEngineIsAskedFor) {
   for (const auto& c : cases) {
     Rig rig;
     ASSERT_FALSE(Hand(rig, c.line)) << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, c.marker) << c.line;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::string_view kLordVersionText = "1.XX";
 
-bool IsLord(const DoorSession& session) { return session.runner.scriptDialect == Dialect::kLord; }
+bool IsLord(const DoorSession& session) { return session.runner->scriptDialect == Dialect::kLord; }
 
 // A host-table name at a 1-based index; "" when the index lies outside it.
 std::string TableName(const DoorSession& session, int table, int index) {
@@ -56,15 +57,15 @@ const Macro kMacros[] = {
     {'K', [](DoorSession& s) { return NumberText(s.player.fights.value); }},
     {'L', [](DoorSession&) { return std::string("0"); }},
     {'M', [](DoorSession& s) { return std::string(IsLord(s) ? kLordVersionText : kVersionText); }},
-    {'N', [](DoorSession& s) { return s.vars.strings[1]; }},
-    {'O', [](DoorSession& s) { return s.vars.strings[2]; }},
-    {'P', [](DoorSession& s) { return s.vars.strings[3]; }},
+    {'N', [](DoorSession& s) { return s.vars->strings[1]; }},
+    {'O', [](DoorSession& s) { return s.vars->strings[2]; }},
+    {'P', [](DoorSession& s) { return s.vars->strings[3]; }},
     {'Q', [](DoorSession& s) { return NumberText(s.age); }},
     {'R', [](DoorSession& s) { return s.settings.tripsPerDayText; }},
     {'S', [](DoorSession& s) { return NumberText(s.player.tripsUsedToday); }},
-    {'T', [](DoorSession& s) { return s.vars.strings[4]; }},
-    {'U', [](DoorSession& s) { return s.vars.strings[5]; }},
-    {'V', [](DoorSession& s) { return s.vars.strings[6]; }},
+    {'T', [](DoorSession& s) { return s.vars->strings[4]; }},
+    {'U', [](DoorSession& s) { return s.vars->strings[5]; }},
+    {'V', [](DoorSession& s) { return s.vars->strings[6]; }},
     {'X', [](DoorSession& s) { return IsLord(s) ? NumberText(s.awards.gems) : std::string(); }},
     {'Y', DateMacro},
     {'Z', [](DoorSession& s) { return TwelveHourTime(s.platform.clock->TimeText()); }},
@@ -73,15 +74,15 @@ const Macro kMacros[] = {
     {'3', [](DoorSession&) { return std::string("table"); }},
     {'4', [](DoorSession&) { return std::string("Anna"); }},
     {'5', [](DoorSession&) { return std::string("perfect"); }},
-    {'!', [](DoorSession& s) { return NumberText(s.vars.val[1]); }},
-    {'@', [](DoorSession& s) { return NumberText(s.vars.val[2]); }},
-    {'#', [](DoorSession& s) { return NumberText(s.vars.val[3]); }},
-    {'$', [](DoorSession& s) { return NumberText(s.vars.val[4]); }},
-    {'%', [](DoorSession& s) { return NumberText(s.vars.val[5]); }},
-    {'^', [](DoorSession& s) { return NumberText(s.vars.val[6]); }},
-    {'&', [](DoorSession& s) { return NumberText(s.vars.val[7]); }},
-    {'*', [](DoorSession& s) { return NumberText(s.vars.val[8]); }},
-    {'(', [](DoorSession& s) { return NumberText(s.vars.val[9]); }},
+    {'!', [](DoorSession& s) { return NumberText(s.vars->val[1]); }},
+    {'@', [](DoorSession& s) { return NumberText(s.vars->val[2]); }},
+    {'#', [](DoorSession& s) { return NumberText(s.vars->val[3]); }},
+    {'$', [](DoorSession& s) { return NumberText(s.vars->val[4]); }},
+    {'%', [](DoorSession& s) { return NumberText(s.vars->val[5]); }},
+    {'^', [](DoorSession& s) { return NumberText(s.vars->val[6]); }},
+    {'&', [](DoorSession& s) { return NumberText(s.vars->val[7]); }},
+    {'*', [](DoorSession& s) { return NumberText(s.vars->val[8]); }},
+    {'(', [](DoorSession& s) { return NumberText(s.vars->val[9]); }},
 };
 
 }  // namespace

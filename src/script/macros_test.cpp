@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {
@@ -31,9 +32,9 @@ void FillSession(DoorSession& session) {
   session.awards.charm = 7;
   session.awards.gems = 4;
   session.settings.tripsPerDayText = " 5 trips";
-  for (int i = 1; i <= 9; ++i) session.vars.val[i] = i * 10;
-  session.vars.val[1] = -7;
-  for (int i = 1; i <= 6; ++i) session.vars.strings[i] = "s" + std::to_string(i);
+  for (int i = 1; i <= 9; ++i) session.vars->val[i] = i * 10;
+  session.vars->val[1] = -7;
+  for (int i = 1; i <= 6; ++i) session.vars->strings[i] = "s" + std::to_string(i);
 }
 
 struct MacroCase {
@@ -67,14 +68,14 @@ TEST(ExpandPipeMacros, Table) {
   for (const MacroCase& c : cases) {
     Rig rig;
     FillSession(rig.session);
-    rig.session.runner.scriptDialect = c.dialect;
+    rig.session.runner->scriptDialect = c.dialect;
     EXPECT_EQ(ExpandPipeMacros(rig.session, c.line), c.expanded) << c.line;
   }
 }
 
 TEST(ExpandPipeMacros, ValuesAreNotScannedAgain) {
   Rig rig;
-  rig.session.vars.strings[1] = "|A";
+  rig.session.vars->strings[1] = "|A";
   rig.session.player.playerName = "Ann";
   EXPECT_EQ(ExpandPipeMacros(rig.session, "|N"), "|A");
 }

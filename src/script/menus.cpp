@@ -34,41 +34,41 @@ void ShowPrompt(DoorSession& session, std::string_view text) {
 }
 
 int16_t NumberAt(const DoorSession& session, size_t position, size_t count) {
-  return LeadingInt16(Mid(session.runner.matchLine, position, count));
+  return LeadingInt16(Mid(session.runner->matchLine, position, count));
 }
 
 }  // namespace
 
 void ChoiceCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kChoiceBeforeLabel);
+  if (session.runner->loopLine < 0) ReportScriptError(session, ScriptError::kChoiceBeforeLabel);
   const int16_t n = std::clamp<int16_t>(NumberAt(session, 9, 1), 1, 9);
   const int16_t choice = AskMenuChoice(session, n);
   if (choice == kShowAgain) {
     door::ColourOut(session, kLineBreak);
-    GoToLine(session, session.runner.loopLine);
+    GoToLine(session, session.runner->loopLine);
     return;
   }
-  session.runner.skipMarker = "/" + NumberText(choice) + std::string(kChoiceSection);
+  session.runner->skipMarker = "/" + NumberText(choice) + std::string(kChoiceSection);
 }
 
 void InputCommand(DoorSession& session) {
-  if (session.runner.loopLine < 0) ReportScriptError(session, ScriptError::kInputBeforeLabel);
-  const std::string prompt(Mid(session.runner.currentLine, 8, kLongestPrompt));
+  if (session.runner->loopLine < 0) ReportScriptError(session, ScriptError::kInputBeforeLabel);
+  const std::string prompt(Mid(session.runner->currentLine, 8, kLongestPrompt));
   std::string answer = AskText(session, prompt);
   if (StartsWith(answer, "?")) {
-    GoToLine(session, session.runner.loopLine);
+    GoToLine(session, session.runner->loopLine);
     return;
   }
-  session.vars.strings[1] = std::move(answer);
+  session.vars->strings[1] = std::move(answer);
 }
 
 void RandomCommand(DoorSession& session) {
   const int32_t section = RandomNumber(session, NumberAt(session, 9, 4));
-  session.runner.skipMarker = "/" + NumberText(section) + std::string(kRandomSection);
+  session.runner->skipMarker = "/" + NumberText(section) + std::string(kRandomSection);
 }
 
 void WaitCommand(DoorSession& session) {
-  const ScriptError error = WaitCheck(session.runner.matchLine);
+  const ScriptError error = WaitCheck(session.runner->matchLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
   WaitSeconds(session, NumberAt(session, kWaitAt, 2));
 }

@@ -74,20 +74,20 @@ TEST(MenuCommands, ChoiceOptionsAreClamped) {
                {"/CHOICE:-5", "(1?):"}};
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.runner.loopLine = 2;
+    rig.session.runner->loopLine = 2;
     rig.keyboard.Type("1\r");
     ASSERT_FALSE(Hand(rig, c.line));
     EXPECT_EQ(rig.ScreenLines().at(0), std::string(c.prompt) + " 1") << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, "/1CHOICE") << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, "/1CHOICE") << c.line;
   }
 }
 
 TEST(MenuCommands, InputStoresTheAnswerInStringOne) {
   Rig rig;
-  rig.session.runner.loopLine = 2;
+  rig.session.runner->loopLine = 2;
   rig.keyboard.Type("Dragon Slayer\r");
   ASSERT_FALSE(Hand(rig, "/input:Your Title, at most twenty-five!"));
-  EXPECT_EQ(rig.session.vars.strings[1], "Dragon Slayer");
+  EXPECT_EQ(rig.session.vars->strings[1], "Dragon Slayer");
   // The prompt keeps the line's case and is cut to 25 characters.
   EXPECT_EQ(rig.ScreenLines().at(0), "(Your Title, at most twent): Dragon Slayer");
 }
@@ -106,7 +106,7 @@ TEST(MenuCommands, RandomJumpsToASection) {
     std::set<std::string> seen;
     for (int i = 0; i < 300; ++i) {
       ASSERT_FALSE(Hand(rig, c.line));
-      seen.insert(rig.session.runner.skipMarker);
+      seen.insert(rig.session.runner->skipMarker);
     }
     EXPECT_EQ(seen, c.markers) << c.line;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "script/state.h"
 #include "session/doorsession.h"
 
 namespace quarn::script {
@@ -18,7 +19,7 @@ void AppendNews(DoorSession& session, const std::string& bytes) {
 
 // The line's last character never reaches the news.
 void NewsTextCommand(DoorSession& session) {
-  const std::string& line = session.runner.matchLine;
+  const std::string& line = session.runner->matchLine;
   if (line.size() <= kNewsTextAt + 1) return;
   AppendNews(session, line.substr(kNewsTextAt, line.size() - kNewsTextAt - 1) + kLineBreak);
 }

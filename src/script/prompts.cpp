@@ -50,11 +50,11 @@ void ClearCommand(DoorSession& session) {
 }
 
 void PauseCommand(DoorSession& session) {
-  AskAndErase(session, PromptFor(session.runner, kPauseWithPrompt, kPausePrompt));
+  AskAndErase(session, PromptFor(*session.runner, kPauseWithPrompt, kPausePrompt));
 }
 
 void AnyQuitCommand(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.currentLine = AskAndErase(session, PromptFor(runner, kAnyQuitWithPrompt, kAnyQuitPrompt));
   if (runner.currentLine != "Q" && runner.currentLine != "q") return;
   if (runner.elevatorMode) {

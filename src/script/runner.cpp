@@ -41,7 +41,7 @@ std::string ReadScriptLine(RunnerState& runner) {
 
 // Opens the path as the open script, reading from its top.
 void OpenScript(DoorSession& session, const std::string& path) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.openScript = session.platform.files->OpenText(path);
   runner.openPath = path;
   runner.nextLine = 1;
@@ -51,13 +51,13 @@ void OpenScript(DoorSession& session, const std::string& path) {
 // True when the open script is the file of the path, unchanged since it was
 // opened, so the lines it has read still stand where they were.
 bool OpenScriptStands(DoorSession& session, const std::string& path) {
-  const RunnerState& runner = session.runner;
+  const RunnerState& runner = *session.runner;
   return runner.openScript && runner.openPath == path && !runner.lineStarts.empty() &&
          session.platform.files->Unchanged(path, runner.openScript->Stamp());
 }
 
 void EndOfScript(DoorSession& session) {
-  if (session.runner.elevatorMode) {
+  if (session.runner->elevatorMode) {
     FloorMenu(session);
     return;
   }
@@ -72,7 +72,7 @@ void EndOfScript(DoorSession& session) {
 // the line's leading "/": a "/" that a macro put first (what a caller typed)
 // never makes the line a command.
 bool PrepareLine(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.currentLine = ReadScriptLine(runner);
   // A line too long to be kept whole is too long whatever its macros give.
   if (runner.openScript->LastLineLength() > runner.currentLine.size()) {
@@ -110,12 +110,12 @@ void RunLine(DoorSession& session, bool writtenSlash) {
     return;
   }
   if (RunCommand(session)) return;
-  if (StartsWith(session.runner.matchLine, "/END")) return;
+  if (StartsWith(session.runner->matchLine, "/END")) return;
   TextPath(session);
 }
 
 void RunCycle(DoorSession& session) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   door::PollEvents(session);
   const bool atEnd = !runner.openScript || runner.openScript->AtEnd();
   // A script of the longest countable length still reaches its end normally.
@@ -144,7 +144,7 @@ bool CanOpenFile(DoorSession& session, const std::string& path) {
 }
 
 void InitFile(DoorSession& session, const std::string& name) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   runner.openScript.reset();
   const std::string path = session.homeDirectory + name;
   if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
@@ -178,7 +178,7 @@ ScriptError LineError(std::string_view line) {
 }
 
 void GoToLine(DoorSession& session, int32_t target) {
-  RunnerState& runner = session.runner;
+  RunnerState& runner = *session.runner;
   const std::string path = session.homeDirectory + runner.currentScript;
   // Lines to pass: the header at least, so line 2 comes next at the lowest.
   const int64_t skip = std::max<int64_t>(int64_t{target} - 1, 1);
@@ -205,7 +205,7 @@ void RunScript(DoorSession& session) {
 }
 
 void TextPath(DoorSession& session) {
-  const std::string& line = session.runner.currentLine;
+  const std::string& line = session.runner->currentLine;
   if (StartsWith(line, ";")) return;
   const size_t n = line.size();
   if (n >= 1 && line[n - 1] == '`' && (n == 1 || line[n - 2] != '`')) {

@@ -30,7 +30,7 @@ class RunnerText : public testing::TestWithParam<TextCase> {};
 TEST_P(RunnerText, CallerReceives) {
   const TextCase& c = GetParam();
   Rig rig;
-  rig.session.runner.elevatorMode = false;
+  rig.session.runner->elevatorMode = false;
   std::string text = std::string(support::kTestHeader) + "\r\n";
   for (const std::string& line : c.lines) text += line + "\r\n";
   rig.Put("TEST.IGM", text);
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Runner, HostOnlyWordInLordScriptIsText) {
   Rig rig;
-  rig.session.runner.elevatorMode = false;
-  rig.session.runner.scriptDialect = Dialect::kLord;
+  rig.session.runner->elevatorMode = false;
+  rig.session.runner->scriptDialect = Dialect::kLord;
   rig.Put("TEST.IGM", Script({"/MANIAC", "/GIVEITEM:1"}, "LORD IGM SCRIPT: TEST"));
   ASSERT_TRUE(rig.RunScript());
   EXPECT_EQ(rig.serial.sent, "/MANIAC\r\n/GIVEITEM:1\r\n" + std::string(kCompleted));
@@ -70,15 +70,15 @@ TEST(Runner, SkipMarkerMetByLongerLine) {
   // The marker is compared at the start only: /ENDVAL1 is met by /ENDVAL12,
   // and the meeting line itself is consumed.
   Rig rig;
-  rig.session.runner.skipMarker = "/endval1";
+  rig.session.runner->skipMarker = "/endval1";
   ASSERT_TRUE(rig.RunLines({"hidden", "/GOTO:NOWHERE", "/ENDVAL12 consumed", "shown"}));
   EXPECT_EQ(rig.serial.sent, "shown\r\n" + std::string(kCompleted));
-  EXPECT_TRUE(rig.session.runner.skipMarker.empty());
+  EXPECT_TRUE(rig.session.runner->skipMarker.empty());
 }
 
 TEST(Runner, MacrosExpandedBeforeMatching) {
   Rig rig;
-  rig.session.vars.strings[1] = "dest";
+  rig.session.vars->strings[1] = "dest";
   ASSERT_TRUE(rig.RunLines({"/GOTO:|N", "skipped |N", "DEST", "after"}));
   EXPECT_EQ(rig.serial.sent, "after\r\n" + std::string(kCompleted));
 }
@@ -88,7 +88,7 @@ TEST(Runner, CommandTypedByTheCallerIsShownAsText) {
   for (const char* typed : {"/HALT", "/GOTO:SECRET", "/MONEY:3", "/NEWS:pwned!", "/ENDX", "/|N"}) {
     Rig rig;
     rig.session.host.newsFilePath = "C:\\DATA\\NEWS.TXT";
-    rig.session.vars.strings[1] = typed;
+    rig.session.vars->strings[1] = typed;
     ASSERT_TRUE(rig.RunLines({"|N", "   |n", "|W/HALT", "SECRET", "after"}));
     const std::string shown = std::string(typed) + "\r\n";
     EXPECT_EQ(rig.serial.sent,
@@ -100,7 +100,7 @@ TEST(Runner, CommandTypedByTheCallerIsShownAsText) {
 
 TEST(Runner, SlashFromAMacroEndsNoSkip) {
   Rig rig;
-  rig.session.vars.strings[1] = "/ENDVAL1";
+  rig.session.vars->strings[1] = "/ENDVAL1";
   ASSERT_TRUE(rig.RunLines({"/IFVAL1>5", "|N", "hidden", "/ENDVAL1", "shown"}));
   EXPECT_EQ(rig.serial.sent, "shown\r\n" + std::string(kCompleted));
 }
@@ -119,8 +119,8 @@ class RunnerErrors : public testing::TestWithParam<ErrorCase> {};
 TEST_P(RunnerErrors, Reported) {
   const ErrorCase& c = GetParam();
   Rig rig;
-  rig.session.runner.elevatorMode = false;
-  rig.session.runner.scriptDialect = c.dialect;
+  rig.session.runner->elevatorMode = false;
+  rig.session.runner->scriptDialect = c.dialect;
   if (c.file) rig.Put("TEST.IGM", *c.file);
   rig.keyboard.Type("\r");
   ASSERT_TRUE(rig.RunScript());
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Runner, ALineTooLongIsCountedNotKept) {
   Rig rig;
-  rig.session.runner.elevatorMode = false;
+  rig.session.runner->elevatorMode = false;
   rig.Put("TEST.IGM", Script({std::string(8 << 20, 'y'), "never reached"}));
   rig.keyboard.Type("\r");
   ASSERT_TRUE(rig.RunScript());
@@ -190,8 +190,8 @@ TEST(Runner, ValidHeaders) {
                         Case{"LORD IGM SCRIPT: ABCD", Dialect::kLord},
                         Case{"lord igm script: abcd", Dialect::kLord}}) {
     Rig rig;
-    rig.session.runner.elevatorMode = false;
-    rig.session.runner.scriptDialect = c.dialect;
+    rig.session.runner->elevatorMode = false;
+    rig.session.runner->scriptDialect = c.dialect;
     rig.Put("TEST.IGM", Script({"ok"}, c.header));
     ASSERT_TRUE(rig.RunScript());
     EXPECT_EQ(rig.serial.sent, "ok\r\n" + std::string(kCompleted)) << c.header;
@@ -219,7 +219,7 @@ TEST(Runner, LongestScriptEndsAndOneMoreLineFaults) {
   // 32,766 lines in all is the most the 16-bit LineCounter counts.
   for (int lines : {32766, 32767}) {
     Rig rig;
-    rig.session.runner.elevatorMode = false;
+    rig.session.runner->elevatorMode = false;
     std::string text = std::string(support::kTestHeader) + "\r\n";
     for (int i = 2; i <= lines; ++i) text += ";\r\n";
     rig.Put("TEST.IGM", text);
@@ -241,10 +241,10 @@ TEST(GoToLine, PositionsTheNextRead) {
   for (const Case& c : {Case{-1, 2, "L2"}, Case{2, 2, "L2"}, Case{4, 4, "L4"}, Case{99, 6, ""}}) {
     Rig rig;
     rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
-    rig.session.runner.currentScript = "TEST.IGM";
+    rig.session.runner->currentScript = "TEST.IGM";
     GoToLine(rig.session, c.target);
-    EXPECT_EQ(rig.session.runner.lineCounter, c.lineCounter) << c.target;
-    EXPECT_EQ(rig.session.runner.openScript->ReadLine(), c.next) << c.target;
+    EXPECT_EQ(rig.session.runner->lineCounter, c.lineCounter) << c.target;
+    EXPECT_EQ(rig.session.runner->openScript->ReadLine(), c.next) << c.target;
   }
 }
 
@@ -258,9 +258,9 @@ std::string LongScript(int lines) {
 TEST(GoToLine, AJumpBackReadsNothingWhileTheScriptIsUnchanged) {
   Rig rig;
   rig.Put("LONG.IGM", LongScript(20000));
-  rig.session.runner.currentScript = "LONG.IGM";
+  rig.session.runner->currentScript = "LONG.IGM";
   InitFile(rig.session, "LONG.IGM");
-  RunnerState& runner = rig.session.runner;
+  RunnerState& runner = *rig.session.runner;
   GoToLine(rig.session, 19990);  // read through once, to near the end
   EXPECT_EQ(runner.openScript->ReadLine(), "line 19990 of the long script");
 
@@ -290,19 +290,19 @@ TEST(GoToLine, AJumpBackReadsNothingWhileTheScriptIsUnchanged) {
 TEST(GoToLine, PastTheLinesReadItReadsOnAsTheReopenWould) {
   Rig rig;
   rig.Put("TEST.IGM", Script({"L2", "L3", "L4", "L5"}));
-  rig.session.runner.currentScript = "TEST.IGM";
+  rig.session.runner->currentScript = "TEST.IGM";
   InitFile(rig.session, "TEST.IGM");
   for (const auto& [target, counter, next] : {std::tuple{4, 4, "L4"}, std::tuple{99, 6, ""},
                                               std::tuple{3, 3, "L3"}, std::tuple{-1, 2, "L2"}}) {
     GoToLine(rig.session, target);
-    EXPECT_EQ(rig.session.runner.lineCounter, counter) << target;
-    EXPECT_EQ(rig.session.runner.openScript->ReadLine(), next) << target;
+    EXPECT_EQ(rig.session.runner->lineCounter, counter) << target;
+    EXPECT_EQ(rig.session.runner->openScript->ReadLine(), next) << target;
   }
 }
 
 TEST(GoToLine, ReopenFailureIsAFault) {
   Rig rig;
-  rig.session.runner.currentScript = "GONE.IGM";
+  rig.session.runner->currentScript = "GONE.IGM";
   EXPECT_THROW(GoToLine(rig.session, 2), Fault);
 }
 

@@ -15,13 +15,13 @@ namespace quarn::script {
 void ReportScriptError(DoorSession& session, ScriptError error) {
   door::NoteVisitEnd(session, door::VisitEnd::kScriptError,
                      "code=" + NumberText(static_cast<int16_t>(error)) +
-                         " script=" + door::QuotedValue(session.runner.currentScript) +
-                         " line=" + NumberText(session.runner.lineCounter - 1));
+                         " script=" + door::QuotedValue(session.runner->currentScript) +
+                         " line=" + NumberText(session.runner->lineCounter - 1));
   if (error == ScriptError::kBadControlFile) ReportControlFileError(session);
   for (std::string_view line : ScriptErrorLines(error)) {
     door::ColourOut(session, std::string(line) + kLineBreak);
   }
-  const RunnerState& runner = session.runner;
+  const RunnerState& runner = *session.runner;
   door::ColourOut(session, "`3Script file: " + runner.currentScript + " -- Approximate Line #" +
                                NumberText(runner.lineCounter - 1) + kLineBreak);
   door::ColourOut(session,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {
@@ -33,9 +34,9 @@ TEST(ReportScriptError, LayoutAfterWhateverIsOnScreen) {
 
 TEST(ReportScriptError, UnknownCodeStillReportsAndEnds) {
   Rig rig;
-  rig.session.runner.currentScript = "ODD.IGM";
-  rig.session.runner.lineCounter = 5;
-  rig.session.runner.currentLine = "/ODD";
+  rig.session.runner->currentScript = "ODD.IGM";
+  rig.session.runner->lineCounter = 5;
+  rig.session.runner->currentLine = "/ODD";
   rig.keyboard.Type("\r");
   EXPECT_THROW(ReportScriptError(rig.session, static_cast<ScriptError>(7)), SessionOver);
   const std::vector<std::string> expected = {"Script file: ODD.IGM -- Approximate Line #4",

@@ -5,6 +5,7 @@
 
 #include "door/screen.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -23,7 +24,7 @@ constexpr size_t kCopyToAt = 9;
 constexpr size_t kMidStartAt = 5;
 
 int16_t DigitAt(const DoorSession& session, size_t position) {
-  return LeadingInt16(Mid(session.runner.matchLine, position, 1));
+  return LeadingInt16(Mid(session.runner->matchLine, position, 1));
 }
 
 bool ValidString(int16_t n) { return n >= 1 && n <= kLastString; }
@@ -35,13 +36,13 @@ ScriptError StringDigitCheck(std::string_view matchLine, size_t position) {
 
 // STRINGn for the digit at the position; script error 13 when it is not 1..6.
 std::string& StringAt(DoorSession& session, size_t position) {
-  const ScriptError error = StringDigitCheck(session.runner.matchLine, position);
+  const ScriptError error = StringDigitCheck(session.runner->matchLine, position);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
-  return session.vars.strings[static_cast<size_t>(DigitAt(session, position))];
+  return session.vars->strings[static_cast<size_t>(DigitAt(session, position))];
 }
 
 void Raise(DoorSession& session, NumberCheck check) {
-  const ScriptError error = check(session.runner.matchLine);
+  const ScriptError error = check(session.runner->matchLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
@@ -73,23 +74,23 @@ std::string OddCase(std::string_view text) {
 // The text keeps the case of the script line.
 void SetStringCommand(DoorSession& session) {
   std::string& target = StringAt(session, kSetAt);
-  target = std::string(Mid(session.runner.currentLine, 10, kLongestText));
+  target = std::string(Mid(session.runner->currentLine, 10, kLongestText));
 }
 
 void CopyCommand(DoorSession& session) {
-  if (session.runner.matchLine.size() < kShortestCopy) return;
+  if (session.runner->matchLine.size() < kShortestCopy) return;
   Raise(session, CopyCheck);
   const auto from = static_cast<size_t>(DigitAt(session, kCopyFromAt));
-  session.vars.strings[static_cast<size_t>(DigitAt(session, kCopyToAt))] =
-      session.vars.strings[from];
+  session.vars->strings[static_cast<size_t>(DigitAt(session, kCopyToAt))] =
+      session.vars->strings[from];
 }
 
 void MidCommand(DoorSession& session) {
   Raise(session, MidCheck);
-  const std::string& line = session.runner.matchLine;
+  const std::string& line = session.runner->matchLine;
   const int16_t start = LeadingInt16(Mid(line, kMidStartAt, 2));
   const int16_t length = LeadingInt16(Mid(line, line.find(',') + 2, 2));
-  std::string& text = session.vars.strings[1];
+  std::string& text = session.vars->strings[1];
   text = std::string(Mid(text, static_cast<size_t>(start), static_cast<size_t>(length)));
 }
 
@@ -129,16 +130,16 @@ template <const StringTest& kTest>
 void StringTestCommand(DoorSession& session) {
   Raise(session, StringNumberCheck);
   const int16_t n = DigitAt(session, kSetAt);
-  std::string t(Mid(session.runner.matchLine, 10, kLongestText));
+  std::string t(Mid(session.runner->matchLine, 10, kLongestText));
   for (size_t k = 1; k <= static_cast<size_t>(kLastString); ++k) {
     if (t == "STRING" + std::to_string(k)) {
-      t = session.vars.strings[k];
+      t = session.vars->strings[k];
       break;
     }
   }
-  const std::string variable = UpperAscii(session.vars.strings[static_cast<size_t>(n)]);
+  const std::string variable = UpperAscii(session.vars->strings[static_cast<size_t>(n)]);
   if (!kTest.holds(variable, UpperAscii(t))) {
-    session.runner.skipMarker = std::string(kTest.endWord) + NumberText(n);
+    session.runner->skipMarker = std::string(kTest.endWord) + NumberText(n);
   }
 }
 

@@ -21,9 +21,9 @@ struct StringCase {
 
 void ExpectString1(const StringCase& c) {
   Rig rig;
-  rig.session.vars.strings[1] = c.before;
+  rig.session.vars->strings[1] = c.before;
   ASSERT_FALSE(Hand(rig, c.line)) << c.line;
-  EXPECT_EQ(rig.session.vars.strings[1], c.after) << c.line;
+  EXPECT_EQ(rig.session.vars->strings[1], c.after) << c.line;
 }
 
 TEST(StringSet, TextFromPositionTenInTheLinesOwnCase) {
@@ -40,12 +40,12 @@ TEST(StringSet, TextFromPositionTenInTheLinesOwnCase) {
 
 TEST(StringCopy, CopiesBetweenVariables) {
   Rig rig;
-  rig.session.vars.strings[1] = "source";
+  rig.session.vars->strings[1] = "source";
   ASSERT_FALSE(Hand(rig, "/COPY1TO3"));
-  EXPECT_EQ(rig.session.vars.strings[3], "source");
+  EXPECT_EQ(rig.session.vars->strings[3], "source");
   ASSERT_FALSE(Hand(rig, "/COPY1T"));    // shorter than 9: ignored
   ASSERT_FALSE(Hand(rig, "/copy4xx1"));  // positions 7 and 8 unread
-  EXPECT_EQ(rig.session.vars.strings[1], "");
+  EXPECT_EQ(rig.session.vars->strings[1], "");
 }
 
 TEST(StringMid, CutsStringOne) {
@@ -87,11 +87,11 @@ TEST(StringCommands, ScriptErrorsChangeNothing) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.strings[1] = "ABCDEFGH";
+    rig.session.vars->strings[1] = "ABCDEFGH";
     EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
-    EXPECT_EQ(rig.session.vars.strings[1], "ABCDEFGH") << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
+    EXPECT_EQ(rig.session.vars->strings[1], "ABCDEFGH") << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, "") << c.line;
   }
 }
 
@@ -122,11 +122,11 @@ TEST(StringTests, FailedTestSetsEndWordAndDigit) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.strings[1] = c.string1;
-    rig.session.vars.strings[3] = "abx";
-    rig.session.vars.strings[4] = "AB";
+    rig.session.vars->strings[1] = c.string1;
+    rig.session.vars->strings[3] = "abx";
+    rig.session.vars->strings[4] = "AB";
     ASSERT_FALSE(Hand(rig, c.line)) << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, c.marker) << c.line;
   }
 }
 

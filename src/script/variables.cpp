@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -62,10 +63,10 @@ std::string_view IfValOperand(std::string_view matchLine) {
 float Operand(DoorSession& session, std::string_view text, bool convertWords) {
   float x = Single(LeadingNumber(text));
   if (NamesVariable(text))
-    x = static_cast<float>(session.vars.val[LeadingInt16(text.substr(3, 1))]);
+    x = static_cast<float>(session.vars->val[LeadingInt16(text.substr(3, 1))]);
   if (convertWords && StartsWith(text, "CONVERT") && text.size() >= 8) {
     const int k = text[7] - '0';
-    if (k >= 1 && k <= kLastString) x = Single(LeadingNumber(session.vars.strings[k]));
+    if (k >= 1 && k <= kLastString) x = Single(LeadingNumber(session.vars->strings[k]));
   }
   return x;
 }
@@ -90,7 +91,7 @@ std::optional<double> Arithmetic(char op, double left, double right) {
 }
 
 void Raise(DoorSession& session, NumberCheck check) {
-  const ScriptError error = check(session.runner.matchLine);
+  const ScriptError error = check(session.runner->matchLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
 }
 
@@ -107,28 +108,28 @@ std::optional<bool> Compare(std::string_view comparison, double left, double rig
 }  // namespace
 
 void ValCommand(DoorSession& session) {
-  const std::string& line = session.runner.matchLine;
+  const std::string& line = session.runner->matchLine;
   if (line.size() < kShortestVal) return;
   Raise(session, ValCheck);
   const float x = Operand(session, Mid(line, 7), true);
   const int16_t n = LeadingInt16(Mid(line, 5, 1));
-  session.vars.val[n] = RoundToInt32(*Arithmetic(line[5], session.vars.val[n], x));
+  session.vars->val[n] = RoundToInt32(*Arithmetic(line[5], session.vars->val[n], x));
 }
 
 void IfValCommand(DoorSession& session) {
-  const std::string& line = session.runner.matchLine;
+  const std::string& line = session.runner->matchLine;
   if (line.size() < kShortestIfVal) return;
   Raise(session, IfValCheck);
   const float x = Operand(session, IfValOperand(line), false);
   const int16_t n = LeadingInt16(Mid(line, 7, 1));
-  if (!*Compare(ComparisonOf(line), session.vars.val[n], x)) {
-    session.runner.skipMarker = std::string(kEndVal) + NumberText(n);
+  if (!*Compare(ComparisonOf(line), session.vars->val[n], x)) {
+    session.runner->skipMarker = std::string(kEndVal) + NumberText(n);
   }
 }
 
 void RandCommand(DoorSession& session) {
-  const int16_t range = LeadingInt16(Mid(session.runner.matchLine, 7, 4));
-  session.vars.val[1] = RandomNumber(session, range);
+  const int16_t range = LeadingInt16(Mid(session.runner->matchLine, 7, 4));
+  session.vars->val[1] = RandomNumber(session, range);
 }
 
 ScriptError ValCheck(std::string_view matchLine) {

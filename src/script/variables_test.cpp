@@ -45,7 +45,7 @@ TEST(Val, ArithmeticAndOperands) {
     Rig rig;
     for (const std::string& line : c.lines) ASSERT_FALSE(Hand(rig, line)) << line;
     for (const auto& [n, value] : c.expected) {
-      EXPECT_EQ(rig.session.vars.val[static_cast<size_t>(n)], value) << c.lines.back();
+      EXPECT_EQ(rig.session.vars->val[static_cast<size_t>(n)], value) << c.lines.back();
     }
   }
 }
@@ -57,9 +57,9 @@ TEST(Val, ConvertReadsAStringVariable) {
   } cases[] = {{"12abc", 12}, {"", 0}, {"  -3.5", -4}, {"x12", 0}};
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.strings[2] = c.text;
+    rig.session.vars->strings[2] = c.text;
     ASSERT_FALSE(Hand(rig, "/VAL1=CONVERT2"));
-    EXPECT_EQ(rig.session.vars.val[1], c.value) << c.text;
+    EXPECT_EQ(rig.session.vars->val[1], c.value) << c.text;
   }
 }
 
@@ -75,10 +75,10 @@ TEST(Val, ScriptErrorsAssignNothing) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.val[1] = 42;
+    rig.session.vars->val[1] = 42;
     EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
-    EXPECT_EQ(rig.session.vars.val[1], 42) << c.line;
+    EXPECT_EQ(rig.session.vars->val[1], 42) << c.line;
   }
 }
 
@@ -93,11 +93,11 @@ TEST(Val, DivisionByZeroAndOverflowAreFaults) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.strings[1] = "1E300";
+    rig.session.vars->strings[1] = "1E300";
     ASSERT_FALSE(Hand(rig, c.setup));
-    const int32_t before = rig.session.vars.val[1];
+    const int32_t before = rig.session.vars->val[1];
     EXPECT_THROW(Hand(rig, c.line), Fault) << c.line;
-    EXPECT_EQ(rig.session.vars.val[1], before) << c.line;
+    EXPECT_EQ(rig.session.vars->val[1], before) << c.line;
   }
 }
 
@@ -105,9 +105,9 @@ TEST(Val, RepeatedMultiplyOverflows) {
   Rig rig;
   ASSERT_FALSE(Hand(rig, "/VAL1=1"));
   ASSERT_FALSE(Hand(rig, "/VAL1*99999"));
-  EXPECT_EQ(rig.session.vars.val[1], 99999);
+  EXPECT_EQ(rig.session.vars->val[1], 99999);
   EXPECT_THROW(Hand(rig, "/VAL1*99999"), Fault);
-  EXPECT_EQ(rig.session.vars.val[1], 99999);
+  EXPECT_EQ(rig.session.vars->val[1], 99999);
 }
 
 TEST(Operand, BeyondSinglePrecisionIsAnOverflow) {
@@ -124,15 +124,15 @@ TEST(Operand, BeyondSinglePrecisionIsAnOverflow) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.val[1] = 7;
-    rig.session.vars.strings[1] = "9E99";
+    rig.session.vars->val[1] = 7;
+    rig.session.vars->strings[1] = "9E99";
     if (c.overflow) {
       EXPECT_THROW(Hand(rig, c.line), Fault) << c.line;
-      EXPECT_EQ(rig.session.vars.val[1], 7) << c.line;
+      EXPECT_EQ(rig.session.vars->val[1], 7) << c.line;
     } else {
       EXPECT_FALSE(Hand(rig, c.line)) << c.line;
     }
-    EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, "") << c.line;
   }
 }
 
@@ -159,11 +159,11 @@ TEST(IfVal, ComparisonsSetTheEndWordWhenTheyFail) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.session.vars.val[1] = 10;
-    rig.session.vars.val[2] = 3;
-    rig.session.vars.strings[1] = "10";
+    rig.session.vars->val[1] = 10;
+    rig.session.vars->val[2] = 3;
+    rig.session.vars->strings[1] = "10";
     ASSERT_FALSE(Hand(rig, c.line)) << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, c.marker) << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, c.marker) << c.line;
   }
 }
 
@@ -179,7 +179,7 @@ TEST(IfVal, ScriptErrors) {
     Rig rig;
     EXPECT_TRUE(Hand(rig, c.line)) << c.line;
     EXPECT_TRUE(Reported(rig, c.code)) << c.line;
-    EXPECT_EQ(rig.session.runner.skipMarker, "") << c.line;
+    EXPECT_EQ(rig.session.runner->skipMarker, "") << c.line;
   }
 }
 
@@ -199,8 +199,8 @@ TEST(Rand, ValueLiesInItsRange) {
     int32_t least = INT32_MAX, most = INT32_MIN;
     for (int i = 0; i < 20000; ++i) {
       ASSERT_FALSE(Hand(rig, c.line));
-      least = std::min(least, rig.session.vars.val[1]);
-      most = std::max(most, rig.session.vars.val[1]);
+      least = std::min(least, rig.session.vars->val[1]);
+      most = std::max(most, rig.session.vars->val[1]);
     }
     EXPECT_EQ(least, c.lowest) << c.line;
     EXPECT_EQ(most, c.highest) << c.line;

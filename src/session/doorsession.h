@@ -4,14 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "door/state.h"
 #include "hostdata/state.h"
 #include "platform/platform.h"
-#include "script/state.h"
 #include "session/random.h"
 #include "startup/state.h"
+
+namespace quarn::script {
+struct RunnerState;
+struct ScriptVariables;
+}  // namespace quarn::script
 
 namespace quarn {
 
@@ -19,6 +24,12 @@ inline constexpr const char* kLineBreak = "\r\n";
 inline constexpr const char* kVersionText = "1.1b";
 
 struct DoorSession {
+  // Out of line: only the files that reach the script state see its types.
+  DoorSession();
+  ~DoorSession();
+  DoorSession(DoorSession&&) noexcept;
+  DoorSession& operator=(DoorSession&&) noexcept;
+
   platform::Platform platform;
 
   int16_t nodeNumber = 0;
@@ -40,8 +51,10 @@ struct DoorSession {
   hostdata::PlayerRecord player;
   hostdata::AwardState awards;
   startup::Settings settings;
-  script::RunnerState runner;
-  script::ScriptVariables vars;
+  // Held behind a pointer so that a change to script/state.h rebuilds only
+  // the files that include it; never null but in a moved-from session.
+  std::unique_ptr<script::RunnerState> runner;
+  std::unique_ptr<script::ScriptVariables> vars;
   door::VisitLogState visitLog;
 };
 

@@ -127,25 +127,25 @@ void PrepareElevator(DoorSession& session) {
   session.stepName = kStepTitle;
   door::ClearScreen(session);
   session.stepName = kStepBegin;
-  session.runner.elevatorMode = true;
+  session.runner->elevatorMode = true;
   session.age = 21;
   session.engineLevel = 16;
   hostdata::DerivePlayerNumbers(session);
   DailyReset(session);
   ReadSettings(session);
   session.moodLetter = kMoodLetters[session.random.Pick(3)];
-  session.runner.skipMarker.clear();
-  session.runner.returnLine = -1;
-  session.runner.loopLine = -1;
+  session.runner->skipMarker.clear();
+  session.runner->returnLine = -1;
+  session.runner->loopLine = -1;
   session.awards.awardGiven = 0;
-  session.runner.callerScript.clear();
-  session.runner.scriptDialect = script::Dialect::kHost;
+  session.runner->callerScript.clear();
+  session.runner->scriptDialect = script::Dialect::kHost;
   ReadIgmList(session);
 }
 
 // Step 21: the elevator script goes to the runner, which never comes back.
 [[noreturn]] void EnterElevator(DoorSession& session) {
-  session.runner.currentScript = kElevatorScript;
+  session.runner->currentScript = kElevatorScript;
   script::InitFile(session, kElevatorScript);
   door::ColourOut(session, "`3`h`(`");
   script::RunScript(session);

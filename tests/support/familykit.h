@@ -21,7 +21,7 @@ namespace quarn::script::familykit {
 // runner hands a command line over. True when the session ended meanwhile (a
 // script error report ends it); a line that no row takes fails the test.
 inline bool Hand(support::Rig& rig, std::string_view line) {
-  RunnerState& runner = rig.session.runner;
+  RunnerState& runner = *rig.session.runner;
   runner.currentLine = TrimLeft(line);
   runner.matchLine = UpperAscii(runner.currentLine);
   try {

@@ -66,7 +66,7 @@ SessionOver Rig::RunVisit() {
 }
 
 bool Rig::RunScript(const std::string& name) {
-  session.runner.currentScript = name;
+  session.runner->currentScript = name;
   try {
     script::InitFile(session, name);
     script::RunScript(session);
@@ -77,7 +77,7 @@ bool Rig::RunScript(const std::string& name) {
 }
 
 bool Rig::RunLines(std::initializer_list<std::string_view> lines) {
-  session.runner.elevatorMode = false;
+  session.runner->elevatorMode = false;
   Put("TEST.IGM", Script(lines));
   return RunScript();
 }
