@@ -17,13 +17,18 @@ class StderrDiagnostics : public Diagnostics {
  public:
   StderrDiagnostics(const StdioRole& role, const SerialKit& serial)
       : role_(role), serial_(serial) {}
-  // The text and a line feed in one write, when the rules above allow.
+  // The text and a line feed, when the rules above allow, in writes of at most
+  // PIPE_BUF bytes, each only once a zero-timeout poll finds room: a pipe that
+  // nobody reads never holds the visit. What does not fit is dropped (and
+  // counted); descriptor 2 stays blocking, as others sharing it expect.
   void Line(std::string_view text) override;
+  int Dropped() const override { return dropped_; }
 
  private:
   bool Allowed() const;
   const StdioRole& role_;
   const SerialKit& serial_;
+  int dropped_ = 0;
 };
 
 }  // namespace quarn::platform
