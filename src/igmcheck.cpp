@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: igmcheck [--dialect host|lord] [--quiet] FILE...\n"
-    "Checks IGM control files (.ZOR, .LOR, and the first script each names),\n"
+    "Checks IGMLIST.DAT (the control file of each floor), IGM control files\n"
+    "(.ZOR, .LOR, and the first script each names),\n"
     "scripts and the scripts they /LOAD:, without running them.\n"
     "  FILE:LINE: error: ...    the line raises a script error when it runs\n"
     "  FILE:LINE: warning: ...  legal, but almost always a mistake\n"

@@ -6,6 +6,7 @@
 #include "checker/scriptcheck.h"
 #include "platform/files.h"
 #include "script/floormenu.h"
+#include "script/loading.h"
 #include "script/runner.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -31,6 +32,12 @@ std::vector<std::string> RestOf(platform::TextReader& reader) {
 
 }  // namespace
 
+bool IsIgmListName(const std::string& path) {
+  const std::string upper = UpperAscii(path);
+  return upper == "IGMLIST.DAT" || upper.ends_with("/IGMLIST.DAT") ||
+         upper.ends_with("\\IGMLIST.DAT");
+}
+
 bool IsControlFileName(const std::string& path) {
   const std::string upper = UpperAscii(path);
   return upper.ends_with(".ZOR") || upper.ends_with(".LOR");
@@ -43,7 +50,9 @@ void Checker::CheckPath(const std::string& path) {
   }
   // A file that opens but cannot be read is a finding, not the end of the run.
   try {
-    if (IsControlFileName(path)) {
+    if (IsIgmListName(path)) {
+      CheckIgmList(path);
+    } else if (IsControlFileName(path)) {
       CheckControlFile(path);
     } else {
       CheckScript(path, dialect_, FolderOf(path));
@@ -79,12 +88,45 @@ void Checker::CheckControlFile(const std::string& path) {
                                 : "the first line of a .ZOR file begins Zorvane IGM Script");
   }
   const std::string script = FolderOf(path) + lines[2];
+  if (!script::StaysInHome(TrimRight(lines[2]))) {
+    findings_.ScriptErrorAt(
+        path, 3, ScriptError::kScriptMissing,
+        "the first script " + TrimRight(lines[2]) + " is outside the home directory");
+    return;
+  }
   if (!files_.CanOpen(script)) {
     findings_.ScriptErrorAt(path, 3, ScriptError::kScriptMissing,
                             "the first script " + TrimRight(lines[2]) + " does not exist");
     return;
   }
   CheckScript(script, dialect, FolderOf(path));
+}
+
+// The floor menu's reading of each entry: a control file in the home
+// directory, ".ZOR" then ".LOR" added to a name without a dot.
+void Checker::CheckIgmList(const std::string& path) {
+  const auto reader = files_.OpenText(path);
+  for (int line = 1; !reader->AtEnd(); ++line) {
+    const std::string entry = TrimRight(reader->ReadLine());
+    if (entry.empty()) continue;
+    if (!script::StaysInHome(entry)) {
+      findings_.ScriptErrorAt(path, line, ScriptError::kBadControlFile,
+                              "the floor " + entry + " is outside the home directory");
+      continue;
+    }
+    std::string found;
+    for (const char* extension : {".ZOR", ".LOR"}) {
+      const std::string name =
+          FolderOf(path) + entry + (entry.find('.') == std::string::npos ? extension : "");
+      if (found.empty() && files_.CanOpen(name)) found = name;
+    }
+    if (found.empty()) {
+      findings_.ScriptErrorAt(path, line, ScriptError::kBadControlFile,
+                              "the floor " + entry + " has no control file");
+    } else {
+      CheckControlFile(found);
+    }
+  }
 }
 
 void Checker::CheckScript(const std::string& path, std::optional<script::Dialect> given,
