@@ -50,22 +50,25 @@ LogStamp StampOf(DoorSession& session) {
   return {clock.DateText(), clock.TimeText(), session.nodeNumber};
 }
 
-// One write through the platform; a log that cannot be written is no fault of
-// the visit, which goes on exactly as it would without the log.
-void Append(DoorSession& session, const std::string& line) {
-  if (session.homeDirectory.empty()) return;
-  try {
-    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
-  } catch (const Fault&) {
-    // Nowhere else to put it: the diagnostics carry only the reports.
-  }
-}
-
 void Diagnose(DoorSession& session, const std::string& line) {
   if (session.platform.diagnostics == nullptr) return;
   std::string text = "quarn: " + line;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   session.platform.diagnostics->Line(text);
+}
+
+// One write through the platform; a log that cannot be written is no fault of
+// the visit, which goes on exactly as it would without the log. The sysop
+// hears of it once, on the diagnostics.
+void Append(DoorSession& session, const std::string& line) {
+  if (session.homeDirectory.empty()) return;
+  try {
+    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
+  } catch (const Fault& fault) {
+    if (session.visitLog.logFailed) return;
+    session.visitLog.logFailed = true;
+    Diagnose(session, std::string(kVisitLogName) + " cannot be written: " + fault.what());
+  }
 }
 
 std::string FullPath(DoorSession& session, const std::string& path) {
@@ -169,12 +172,41 @@ void LogStartupStop(DoorSession& session, std::string_view what, const std::stri
                "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full));
 }
 
+void NoteSave(DoorSession& session, hostdata::SaveResult result) {
+  using hostdata::SaveResult;
+  if (result == SaveResult::kNothingLoaded) return;
+  session.visitLog.recordNotSaved = result != SaveResult::kSaved;
+  if (result == SaveResult::kSaved) return;
+  const std::string players = hostdata::PlayersFile(session);
+  std::string detail = "no record of " + session.player.playerName + ": not saved";
+  if (result == SaveResult::kFileGone) detail += " (the file was gone and is created empty)";
+  const std::string line = EventLine(StampOf(session), "record-not-saved",
+                                     FullPath(session, players), session.stepName, detail);
+  Append(session, line);
+  Diagnose(session, line);
+}
+
+void NoteMarkerFound(DoorSession& session) {
+  if (!hostdata::MarkedInProgram(session.player)) return;
+  LogEvent(session, "marked-inside", hostdata::PlayersFile(session),
+           "the record of " + session.player.playerName +
+               " is already marked inside: a visit on another node, or one that ended early");
+}
+
 void LogVisit(DoorSession& session) {
   VisitLogState& log = session.visitLog;
   if (log.visitWritten) return;
   log.visitWritten = true;
+  const platform::Diagnostics* diagnostics = session.platform.diagnostics;
+  if (diagnostics != nullptr && diagnostics->Dropped() > 0) {
+    Append(session, EventLine(StampOf(session), "diagnostics-dropped", "standard error", "",
+                              std::to_string(diagnostics->Dropped()) +
+                                  " lines dropped: standard error took no more"));
+  }
+  std::string details = log.endDetails;
+  if (log.recordNotSaved) details += std::string(details.empty() ? "" : " ") + "record=not-saved";
   Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
-                            log.floors, log.end, log.endDetails));
+                            log.floors, log.end, details));
 }
 
 }  // namespace quarn::door

@@ -10,6 +10,7 @@
 #include "door/sessionend.h"
 #include "door/visitlog.h"
 #include "hostdata/playerrecord.h"
+#include "script/loading.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
 #include "session/doorsession.h"
@@ -108,7 +109,7 @@ void ChooseFloor(DoorSession& session, int n) {
   // The trip counts only once the IGM's first script has opened.
   ++session.player.tripsUsedToday;
   hostdata::StoreTripsUsed(session);
-  hostdata::SavePlayerRecord(session);
+  door::NoteSave(session, hostdata::SavePlayerRecord(session));
 }
 
 // One answer (upper-cased, not empty); true when it leaves for the runner.
@@ -151,6 +152,7 @@ std::string FindControlFile(DoorSession& session, int n) {
   if (n < 1 || static_cast<size_t>(n) > list.size())
     ReportScriptError(session, ScriptError::kBadControlFile);
   const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
+  if (!StaysInHome(entry)) ReportScriptError(session, ScriptError::kBadControlFile);
   const bool hasDot = entry.find('.') != std::string::npos;
   for (std::string_view extension : {".ZOR", ".LOR"}) {
     std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
