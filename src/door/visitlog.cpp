@@ -57,6 +57,10 @@ void Diagnose(DoorSession& session, const std::string& line) {
   session.platform.diagnostics->Line(text);
 }
 
+std::string FullPath(DoorSession& session, const std::string& path) {
+  return session.platform.files->FullPath(path);
+}
+
 // One write through the platform; a log that cannot be written is no fault of
 // the visit, which goes on exactly as it would without the log. The sysop
 // hears of it once, on the diagnostics.
@@ -67,12 +71,14 @@ void Append(DoorSession& session, const std::string& line) {
   } catch (const Fault& fault) {
     if (session.visitLog.logFailed) return;
     session.visitLog.logFailed = true;
-    Diagnose(session, std::string(kVisitLogName) + " cannot be written: " + fault.what());
+    // The fault reads "<action> <path>: <reason>"; the sysop gets the full path.
+    const std::string text = fault.what();
+    const size_t after = text.find(fault.file() + ": ");
+    const std::string reason =
+        after == std::string::npos ? text : text.substr(after + fault.file().size() + 2);
+    Diagnose(session, std::string(kVisitLogName) + " cannot be written: " +
+                          FullPath(session, session.homeDirectory + kVisitLogName) + ": " + reason);
   }
-}
-
-std::string FullPath(DoorSession& session, const std::string& path) {
-  return session.platform.files->FullPath(path);
 }
 
 // The Fault being handled: its file and text. Reports are entered from the
