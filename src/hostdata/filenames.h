@@ -34,9 +34,7 @@ inline constexpr std::string_view kInfoScreenFiles[] = {"QUARN1.ANS", "QUARN2.AN
 // base + ".CFG" for node 0, base + "." + node otherwise.
 std::string NodeFileName(std::string_view base, int16_t node);
 // ZORVANE.CFG / ZORVANE.<n>.
-inline std::string HostConfigFileName(int16_t node) {
-  return NodeFileName(kHostConfigBase, node);
-}
+inline std::string HostConfigFileName(int16_t node) { return NodeFileName(kHostConfigBase, node); }
 // MODEM.CFG / MODEM.<n>.
 inline std::string ModemFileName(int16_t node) { return NodeFileName(kModemBase, node); }
 // TimeLeft.<n>, node 0 included.
