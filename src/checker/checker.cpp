@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "checker/scriptcheck.h"
+#include "hostdata/filenames.h"
 #include "platform/files.h"
 #include "script/floormenu.h"
 #include "script/loading.h"
@@ -34,8 +35,8 @@ std::vector<std::string> RestOf(platform::TextReader& reader) {
 
 bool IsIgmListName(const std::string& path) {
   const std::string upper = UpperAscii(path);
-  return upper == "IGMLIST.DAT" || upper.ends_with("/IGMLIST.DAT") ||
-         upper.ends_with("\\IGMLIST.DAT");
+  const std::string list(hostdata::kIgmListFile);
+  return upper == list || upper.ends_with("/" + list) || upper.ends_with("\\" + list);
 }
 
 bool IsControlFileName(const std::string& path) {
@@ -103,7 +104,7 @@ void Checker::CheckControlFile(const std::string& path) {
 }
 
 // The floor menu's reading of each entry: a control file in the home
-// directory, ".ZOR" then ".LOR" added to a name without a dot.
+// directory, found under the names the floor menu tries.
 void Checker::CheckIgmList(const std::string& path) {
   const auto reader = files_.OpenText(path);
   for (int line = 1; !reader->AtEnd(); ++line) {
@@ -115,10 +116,8 @@ void Checker::CheckIgmList(const std::string& path) {
       continue;
     }
     std::string found;
-    for (const char* extension : {".ZOR", ".LOR"}) {
-      const std::string name =
-          FolderOf(path) + entry + (entry.find('.') == std::string::npos ? extension : "");
-      if (found.empty() && files_.CanOpen(name)) found = name;
+    for (const std::string& name : script::ControlFileNames(entry)) {
+      if (found.empty() && files_.CanOpen(FolderOf(path) + name)) found = FolderOf(path) + name;
     }
     if (found.empty()) {
       findings_.ScriptErrorAt(path, line, ScriptError::kBadControlFile,

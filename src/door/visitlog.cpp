@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "hostdata/filenames.h"
 #include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
@@ -61,13 +62,17 @@ std::string FullPath(DoorSession& session, const std::string& path) {
   return session.platform.files->FullPath(path);
 }
 
+std::string LogPath(const DoorSession& session) {
+  return session.homeDirectory + std::string(hostdata::kVisitLogFile);
+}
+
 // One write through the platform; a log that cannot be written is no fault of
 // the visit, which goes on exactly as it would without the log. The sysop
 // hears of it once, on the diagnostics.
 void Append(DoorSession& session, const std::string& line) {
   if (session.homeDirectory.empty()) return;
   try {
-    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
+    session.platform.files->AppendText(LogPath(session), line);
   } catch (const Fault& fault) {
     if (session.visitLog.logFailed) return;
     session.visitLog.logFailed = true;
@@ -76,8 +81,8 @@ void Append(DoorSession& session, const std::string& line) {
     const size_t after = text.find(fault.file() + ": ");
     const std::string reason =
         after == std::string::npos ? text : text.substr(after + fault.file().size() + 2);
-    Diagnose(session, std::string(kVisitLogName) + " cannot be written: " +
-                          FullPath(session, session.homeDirectory + kVisitLogName) + ": " + reason);
+    Diagnose(session, std::string(hostdata::kVisitLogFile) + " cannot be written: " +
+                          FullPath(session, LogPath(session)) + ": " + reason);
   }
 }
 

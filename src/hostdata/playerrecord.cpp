@@ -1,4 +1,5 @@
 #include "hostdata/playerrecord.h"
+#include "hostdata/filenames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ bool NameMatches(std::string_view record, std::string_view wanted) {
   return true;
 }
 
-// Runs the scan of PLAYERS.DAT on an open file, a block of records at a time;
+// Runs the scan of the player file on an open file, a block of records at a time;
 // the matching record's number and bytes, or nothing.
 std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
                                    std::string* bytes) {
@@ -113,7 +114,7 @@ void TakeColumns(PlayerRecord& player, const std::string& record) {
 }  // namespace
 
 std::string PlayersFile(const DoorSession& session) {
-  return session.host.dataDirectory + "PLAYERS.DAT";
+  return session.host.dataDirectory + std::string(kPlayersFile);
 }
 
 template <typename T>
