@@ -402,16 +402,25 @@ SandboxResult BuildSandbox(const fs::path& igmFolder, const fs::path& demo,
   return Builder(igmFolder, demo).Build(tempBase);
 }
 
-std::string SandboxReport(const Sandbox& sandbox) {
-  std::string text = "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
-                     sandbox.root.string() + "\n  host data from " + sandbox.demo.string() + "\n" +
-                     NewsReport(sandbox) + RecordReport(sandbox);
+std::string SandboxReport(const Sandbox& sandbox, bool kept) {
+  std::string text = kept ? "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
+                                sandbox.root.string() + "\n"
+                          : "quarn --try: the visit ran on a throw-away installation, removed now"
+                            " (--keep keeps it)\n";
+  text += "  host data from " + sandbox.demo.string() + "\n" + NewsReport(sandbox) +
+          RecordReport(sandbox);
   const fs::path log = sandbox.home / kVisitLog;
   if (const std::optional<std::string> lines = ReadBytes(log)) {
     text += "  visit log:     " + log.string() + "\n";
     for (const std::string& line : TextLines(*lines)) text += "    " + line + "\n";
   }
   return text;
+}
+
+bool RemoveSandbox(const Sandbox& sandbox) {
+  std::error_code ec;
+  fs::remove_all(sandbox.root, ec);
+  return !ec;
 }
 
 }  // namespace quarn::cli
