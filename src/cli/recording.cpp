@@ -193,8 +193,8 @@ std::string ClockText(const ClockValue& value) {
 
 std::optional<ClockValue> ParseClockText(std::string_view text) {
   // mm-dd-yyyy hh:mm:ss.nnnnnnnnn
-  if (text.size() != 29 || text[2] != '-' || text[5] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':' || text[19] != '.') {
+  if (text.size() != 29 || text[2] != '-' || text[5] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.') {
     return std::nullopt;
   }
   const int month = Field(text.substr(0, 2));
@@ -227,7 +227,8 @@ std::string WriteRecording(const Recording& recording) {
   size_t written = 0;
   for (const RecordedEvent& event : recording.events) {
     const size_t at = std::min(event.at, recording.remote.size());
-    if (at > written) WriteOut(text, std::string_view(recording.remote).substr(written, at - written));
+    if (at > written)
+      WriteOut(text, std::string_view(recording.remote).substr(written, at - written));
     written = std::max(written, at);
     text += EventLine(event);
   }
@@ -262,9 +263,12 @@ ParsedRecording ParseRecording(std::string_view text) {
       return parsed;
     }
   }
-  if (number == 0) parsed.error = "empty";
-  else if (!seenSeed) parsed.error = "no seed line";
-  else if (!ended) parsed.error = "no \"end\" line: the recording was cut short";
+  if (number == 0)
+    parsed.error = "empty";
+  else if (!seenSeed)
+    parsed.error = "no seed line";
+  else if (!ended)
+    parsed.error = "no \"end\" line: the recording was cut short";
   if (parsed.error.empty()) parsed.recording = std::move(recording);
   return parsed;
 }
@@ -310,7 +314,8 @@ std::string ScreenLine(std::string_view bytes) {
   std::string kept;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == static_cast<unsigned char>(kEscape) && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+    if (byte == static_cast<unsigned char>(kEscape) && i + 1 < bytes.size() &&
+        bytes[i + 1] == '[') {
       i += 2;
       while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
       continue;

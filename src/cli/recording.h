@@ -48,8 +48,8 @@ struct RecordedEvent {
 struct Recording {
   std::string folder;
   double seed = 0;
-  std::string remote;                  // every byte the caller was sent
-  std::vector<RecordedEvent> events;   // in the order they happened; `at` never falls
+  std::string remote;                 // every byte the caller was sent
+  std::vector<RecordedEvent> events;  // in the order they happened; `at` never falls
 };
 
 // The file text of a recording.

@@ -26,8 +26,7 @@ long long DayNumber(const std::string& date) {
 }
 
 std::string DateOfDay(long long dayNumber) {
-  const std::chrono::year_month_day ymd{
-      std::chrono::sys_days{std::chrono::days{dayNumber}}};
+  const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{dayNumber}}};
   char text[16];
   std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(ymd.month()),
                 static_cast<unsigned>(ymd.day()), static_cast<int>(ymd.year()));
@@ -294,7 +293,8 @@ TryVisit::TryVisit(TryMode mode, platform::Keyboard* keyboard, platform::Clock& 
     return;
   }
   const bool recording = mode == TryMode::kRecord;
-  impl.keyboard = std::make_unique<LiveKeys>(*keyboard, impl.tap, recording ? &impl.events : nullptr);
+  impl.keyboard =
+      std::make_unique<LiveKeys>(*keyboard, impl.tap, recording ? &impl.events : nullptr);
   if (recording) {
     auto own = std::make_unique<RecordingClock>(clock, impl.tap, impl.events);
     impl.recordingClock = own.get();
