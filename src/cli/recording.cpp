@@ -127,7 +127,8 @@ std::string PlaceAt(const std::vector<StreamPlace>& places, size_t at) {
 
 std::string Shown(std::string_view line) {
   if (line.empty()) return "(nothing more: the visit ended)";
-  return ScreenLine(line);
+  const std::string text = ScreenLine(line);
+  return text.empty() ? "(a blank line)" : text;
 }
 
 }  // namespace
@@ -311,20 +312,34 @@ std::string SaveRecording(const std::string& path, const Recording& recording) {
 }
 
 std::string ScreenLine(std::string_view bytes) {
-  std::string kept;
+  // One terminal row: text overwrites, backspace and CR move the cursor, the
+  // cursor-forward and -back sequences too; other sequences change no text.
+  std::string row;
+  size_t column = 0;
+  const auto put = [&row, &column](char ch) {
+    if (row.size() <= column) row.resize(column + 1, ' ');
+    row[column++] = ch;
+  };
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == static_cast<unsigned char>(kEscape) && i + 1 < bytes.size() &&
-        bytes[i + 1] == '[') {
-      i += 2;
-      while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
-      continue;
-    }
-    if (byte >= 32 || byte == 0) {
-      if (byte != 0) kept += static_cast<char>(byte);
+    const char byte = bytes[i];
+    if (byte == kEscape && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= '@' && bytes[end] <= '~')) ++end;
+      if (end >= bytes.size()) break;
+      const int count =
+          std::max(1, std::atoi(std::string(bytes.substr(i + 2, end - i - 2)).c_str()));
+      if (bytes[end] == 'C') column += static_cast<size_t>(count);
+      if (bytes[end] == 'D') column -= std::min(column, static_cast<size_t>(count));
+      i = end;
+    } else if (byte == '\b') {
+      column -= std::min<size_t>(column, 1);
+    } else if (byte == '\r') {
+      column = 0;
+    } else if (static_cast<unsigned char>(byte) >= 32) {
+      put(byte);
     }
   }
-  return platform::Cp437ToUtf8(kept);
+  return platform::Cp437ToUtf8(TrimRight(row));
 }
 
 std::string FirstDifference(std::string_view recorded, std::string_view now,

@@ -68,6 +68,17 @@ TEST(Recording, TextThatIsNoRecordingSaysWhy) {
   }
 }
 
+TEST(ScreenLine, ShowsTheRowATerminalWouldShow) {
+  EXPECT_EQ(ScreenLine("\x1b[1;32mGold: \xdb\r\n"), "Gold: \xe2\x96\x88");
+  // A prompt rubbed out with backspaces and blanks, then the next text.
+  EXPECT_EQ(
+      ScreenLine(
+          "Press: \xde\x08 \x08\x08\x08\x08\x08\x08\x08\x08       \x08\x08\x08\x08\x08\x08\x08"
+          "Next\r\n"),
+      "Next");
+  EXPECT_EQ(ScreenLine("ab\x1b[3Cc\x1b[2Dd"), "ab  dc");
+}
+
 TEST(FirstDifference, ShowsTheLinesAsScreenTextAndTheScriptLine) {
   const std::string was = "\x1b[1;32mHello\r\nYou have 10 gold.\r\nBye\r\n";
   EXPECT_EQ(FirstDifference(was, was, {}), "");
