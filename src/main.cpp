@@ -159,7 +159,10 @@ int FinishTry(const quarn::cli::Options& options, const quarn::cli::Sandbox& san
     status = Print(quarn::cli::SandboxReport(sandbox, options.keep));
     if (run.mode == quarn::cli::TryMode::kRecord) {
       const std::string error = quarn::cli::SaveRecording(run.recordPath, run.recorded);
-      if (!error.empty()) status = Refuse("quarn: --record: " + error, false);
+      if (!error.empty()) {
+        Refuse("quarn: --record: " + error, false);
+        status = 1;
+      }
     }
   }
   if (options.keep && run.mode == quarn::cli::TryMode::kReplay) {
@@ -210,6 +213,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     run.recordPath = std::filesystem::absolute(options.record, ec).string();
     if (ec) run.recordPath = options.record;
+    // Found out before the visit, not after the author played it through.
+    const std::string folder = run.recordPath.substr(0, run.recordPath.rfind('/') + 1);
+    if (access(folder.c_str(), W_OK) != 0) {
+      return Refuse("quarn: --record: cannot write the recording " + options.record, false);
+    }
   }
   std::optional<quarn::cli::Sandbox> sandbox;
   const std::string error = EnterSandbox(options.tryFolder, sandbox);

@@ -116,6 +116,8 @@ def test_five_runs_in_a_row_each_get_their_floor(tmp_path, trying):
     (["--try", "{scripts}"], "holds no control file (*.ZOR, *.LOR) and no IGMLIST.DAT"),
     (["--try", "{scripts}", "N0", "#x"], "no command line after it"),
     (["--dropfile", "door32.sys", "--try", "{scripts}"], "it takes no --dropfile"),
+    (["--try", "{scripts}", "--record", "{missing}/a.visit"], "cannot write the recording"),
+    (["--record", "a.visit", "N0", "#x"], "--keep, --record and --replay go with --try DIR"),
 ])
 def test_what_cannot_be_played_is_one_line_and_status_2(tmp_path, args, says):
     scripts = tmp_path / "scripts"
