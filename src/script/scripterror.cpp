@@ -18,10 +18,10 @@ void ReportScriptError(DoorSession& session, ScriptError error) {
 }
 
 void ReportScriptErrorIn(DoorSession& session, ScriptError error, const std::string& file,
-                         int line) {
+                         int fileLine) {
   door::NoteVisitEnd(session, door::VisitEnd::kScriptError,
-                     "code=" + NumberText(static_cast<int16_t>(error)) +
-                         " script=" + door::QuotedValue(file) + " line=" + std::to_string(line));
+                     "code=" + NumberText(static_cast<int16_t>(error)) + " script=" +
+                         door::QuotedValue(file) + " line=" + std::to_string(fileLine));
   if (error == ScriptError::kBadControlFile) ReportControlFileError(session);
   for (std::string_view line : ScriptErrorLines(error)) {
     door::ColourOut(session, std::string(line) + kLineBreak);

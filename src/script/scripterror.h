@@ -18,9 +18,9 @@ namespace quarn::script {
 // ends the session.
 // The visit log names the running script and its line.
 [[noreturn]] void ReportScriptError(DoorSession& session, ScriptError error);
-// The same, but the log names `file` and its line `line` as the place: for a
-// fault in a file read outside the running script (a control file).
+// The same, but the log names `file` and its line `fileLine` as the place:
+// for a fault in a file read outside the running script (a control file).
 [[noreturn]] void ReportScriptErrorIn(DoorSession& session, ScriptError error,
-                                      const std::string& file, int line);
+                                      const std::string& file, int fileLine);
 
 }  // namespace quarn::script
