@@ -70,14 +70,15 @@ int Print(const std::string& text) {
 
 // --try: the sandbox built from the folder, with the node folder made the
 // current directory; the error line when it cannot be.
-std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sandbox>& sandbox) {
+std::string EnterSandbox(quarn::platform::Files& files, const std::string& folder,
+                         std::optional<quarn::cli::Sandbox>& sandbox) {
   const quarn::cli::DemoPlace demo =
-      quarn::cli::FindDemo(std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
+      quarn::cli::FindDemo(files, std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
   if (!demo.error.empty()) return demo.error;
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (ec) return "quarn: --try: no temporary folder: " + ec.message();
-  quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(folder, demo.folder, temp);
+  quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(files, folder, demo.folder, temp);
   if (!built.error.empty()) return built.error;
   if (chdir(built.sandbox.node.c_str()) != 0) {
     return "quarn: --try: cannot enter " + built.sandbox.node.string();
@@ -144,8 +145,8 @@ void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandL
 
 // The outcome of a --try visit: the recording written, the replay compared,
 // the report printed; the sandbox removed unless kept.
-int FinishTry(const quarn::cli::Options& options, const quarn::cli::Sandbox& sandbox,
-              const TryRun& run) {
+int FinishTry(quarn::platform::Files& files, const quarn::cli::Options& options,
+              const quarn::cli::Sandbox& sandbox, const TryRun& run) {
   int status = 0;
   if (run.mode == quarn::cli::TryMode::kReplay) {
     const std::string difference =
@@ -156,7 +157,7 @@ int FinishTry(const quarn::cli::Options& options, const quarn::cli::Sandbox& san
                                  : head + ": the caller is sent something else\n" + difference);
     if (!difference.empty()) status = 1;
   } else {
-    status = Print(quarn::cli::SandboxReport(sandbox, options.keep));
+    status = Print(quarn::cli::SandboxReport(files, sandbox, options.keep));
     if (run.mode == quarn::cli::TryMode::kRecord) {
       const std::string error = quarn::cli::SaveRecording(run.recordPath, run.recorded);
       if (!error.empty()) {
@@ -220,8 +221,9 @@ int main(int argc, char** argv) {
     }
   }
   std::optional<quarn::cli::Sandbox> sandbox;
-  const std::string error = EnterSandbox(options.tryFolder, sandbox);
+  quarn::platform::LinuxFiles sandboxFiles;
+  const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
   if (!error.empty()) return Refuse(error, false);
   RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
-  return FinishTry(options, *sandbox, run);
+  return FinishTry(files, options, *sandbox, run);
 }

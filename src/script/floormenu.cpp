@@ -1,4 +1,5 @@
 #include "script/floormenu.h"
+#include "hostdata/filenames.h"
 
 #include <cmath>
 #include <string>
@@ -23,8 +24,6 @@ namespace {
 constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
 constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
 constexpr size_t kControlHeaderLength = 18;
-constexpr std::string_view kInfoScreens[] = {"QUARN1.ANS", "QUARN2.ANS", "QUARN4.ANS"};
-constexpr const char* kFloorList = "IGMLIST.DAT";
 constexpr int kInfoPromptColumn = 20;
 constexpr int kInfoPromptRow = 23;
 
@@ -64,7 +63,7 @@ void ShowPrompt(DoorSession& session) {
 }
 
 void ShowInformationScreens(DoorSession& session) {
-  for (std::string_view screen : kInfoScreens) {
+  for (std::string_view screen : hostdata::kInfoScreenFiles) {
     door::ClearScreen(session);
     door::ShowScreenFile(session, std::string(screen));
     door::PlaceCursor(session, kInfoPromptRow, kInfoPromptColumn);
@@ -80,8 +79,8 @@ void ShowInformationScreens(DoorSession& session) {
 }
 
 // Lines 1-3 of the control file: line 3 becomes CurrentScript, line 1 must
-// agree with the dialect the file name gave.
-// The log of a bad control file names the file and the line at fault.
+// agree with the dialect the file name gave. The log of a bad control file
+// names the file and the line at fault.
 void ReadControlFile(DoorSession& session, const std::string& name) {
   auto reader = session.platform.files->OpenText(session.homeDirectory + name);
   const auto needLine = [&](int line) {
@@ -155,14 +154,19 @@ std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
   // A floor without a control file: the log names the floor list's line.
   if (n < 1 || static_cast<size_t>(n) > list.size())
-    ReportScriptErrorIn(session, ScriptError::kBadControlFile, kFloorList, n);
-  const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
-  const bool hasDot = entry.find('.') != std::string::npos;
-  for (std::string_view extension : {".ZOR", ".LOR"}) {
-    std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
+    ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
+                        n);
+  for (const std::string& name : ControlFileNames(list[static_cast<size_t>(n) - 1])) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptErrorIn(session, ScriptError::kBadControlFile, kFloorList, n);
+  ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
+                      n);
+}
+
+std::vector<std::string> ControlFileNames(std::string_view entry) {
+  const std::string name = UpperAscii(TrimRight(entry));
+  if (name.find('.') != std::string::npos) return {name};
+  return {name + ".ZOR", name + ".LOR"};
 }
 
 Dialect ControlFileDialect(std::string_view name) {
