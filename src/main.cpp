@@ -173,6 +173,38 @@ int FinishTry(quarn::platform::Files& files, const quarn::cli::Options& options,
   return status;
 }
 
+// --try, --record, --replay: the visit on a throw-away installation; the
+// exit status. A recording that cannot be replayed or written stops before
+// anything is built.
+int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
+           const quarn::platform::StandardStreams& streams) {
+  quarn::cli::ParsedRecording replayed;
+  TryRun run;
+  run.folder = options.tryFolder;
+  if (!options.replay.empty()) {
+    replayed = quarn::cli::LoadRecording(options.replay);
+    if (!replayed.recording) return Refuse("quarn: --replay: " + replayed.error, false);
+    run.mode = quarn::cli::TryMode::kReplay;
+    run.replayed = &*replayed.recording;
+  } else if (!options.record.empty()) {
+    run.mode = quarn::cli::TryMode::kRecord;
+    std::error_code ec;
+    run.recordPath = std::filesystem::absolute(options.record, ec).string();
+    if (ec) run.recordPath = options.record;
+    // Found out before the visit, not after the author played it through.
+    const std::string folder = run.recordPath.substr(0, run.recordPath.rfind('/') + 1);
+    if (access(folder.c_str(), W_OK) != 0) {
+      return Refuse("quarn: --record: cannot write the recording " + options.record, false);
+    }
+  }
+  std::optional<quarn::cli::Sandbox> sandbox;
+  quarn::platform::LinuxFiles sandboxFiles;
+  const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
+  if (!error.empty()) return Refuse(error, false);
+  RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
+  return FinishTry(files, options, *sandbox, run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,30 +232,5 @@ int main(int argc, char** argv) {
     RunOneVisit(files, options.commandLine, options.utf8, streams, nullptr);
     return 0;
   }
-  // A recording that cannot be replayed stops before anything is built.
-  quarn::cli::ParsedRecording replayed;
-  TryRun run;
-  run.folder = options.tryFolder;
-  if (!options.replay.empty()) {
-    replayed = quarn::cli::LoadRecording(options.replay);
-    if (!replayed.recording) return Refuse("quarn: --replay: " + replayed.error, false);
-    run.mode = quarn::cli::TryMode::kReplay;
-    run.replayed = &*replayed.recording;
-  } else if (!options.record.empty()) {
-    run.mode = quarn::cli::TryMode::kRecord;
-    std::error_code ec;
-    run.recordPath = std::filesystem::absolute(options.record, ec).string();
-    if (ec) run.recordPath = options.record;
-    // Found out before the visit, not after the author played it through.
-    const std::string folder = run.recordPath.substr(0, run.recordPath.rfind('/') + 1);
-    if (access(folder.c_str(), W_OK) != 0) {
-      return Refuse("quarn: --record: cannot write the recording " + options.record, false);
-    }
-  }
-  std::optional<quarn::cli::Sandbox> sandbox;
-  quarn::platform::LinuxFiles sandboxFiles;
-  const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
-  if (!error.empty()) return Refuse(error, false);
-  RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
-  return FinishTry(files, options, *sandbox, run);
+  return RunTry(files, options, streams);
 }
