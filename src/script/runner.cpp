@@ -212,7 +212,7 @@ void TextPath(DoorSession& session) {
     door::ColourOut(session, std::string_view(line).substr(0, n - 1));
     return;
   }
-  door::ColourOut(session, line + kLineBreak);
+  door::ColourOutLine(session, line);
 }
 
 }  // namespace quarn::script
