@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
@@ -60,11 +61,11 @@ struct TerminalDisplay::Impl {
   bool sixteen = false;  // 16 colours; otherwise bright is 8 colours + bold
   int lines = kScreenRows;
   int cols = kScreenColumns;
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown = {};
   bool redrawAll = true;
   double lastShow = -1;
-  ScreenModel lastModel;  // the whole model last shown, rows cut off included
-  bool haveLast = false;
+  // The whole model last shown, rows cut off included: what the next Show
+  // compares with. Made at the first Show, so a headless visit never has it.
+  std::unique_ptr<ScreenModel> last;
   // While a frame is made: its bytes, where the terminal's cursor and pen
   // stand (-1 and penKnown false: not known).
   std::string out;
@@ -120,8 +121,8 @@ void TerminalDisplay::Impl::Stop(bool showLast) {
   if (!alternate) end += ExpandCapability(caps.cup, lines - 1, 0);
   end += PlainCapability(caps.rmcup) + PlainCapability(caps.cnorm);
   WriteTo(STDOUT_FILENO, end);
-  if (showLast && haveLast && alternate) {
-    WriteTo(STDOUT_FILENO, ScreenAsText(lastModel, !colour ? 0 : sixteen ? 16 : 8));
+  if (showLast && last != nullptr && alternate) {
+    WriteTo(STDOUT_FILENO, ScreenAsText(*last, !colour ? 0 : sixteen ? 16 : 8));
   }
   if (haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
 }
@@ -166,6 +167,10 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   out.clear();
   atLine = atCol = -1;
   penKnown = false;
+  if (last == nullptr) {
+    last = std::make_unique<ScreenModel>();
+    redrawAll = true;
+  }
   if (redrawAll) out += PlainCapability(caps.sgr0) + PlainCapability(caps.clear);
   const int columns = std::min(cols, kScreenColumns);
   for (int y = 0; y < lines; ++y) {
@@ -174,8 +179,7 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
     for (int x = 0; x < columns; ++x) {
       if (y == lines - 1 && x == cols - 1 && !caps.lastCellSafe) continue;
       const Cell& cell = model.At(row, x + 1);
-      Cell& last = shown[static_cast<size_t>(row - 1)][static_cast<size_t>(x)];
-      if (!redrawAll && cell == last) continue;
+      if (!redrawAll && cell == last->At(row, x + 1)) continue;
       // A few unchanged cells are written again rather than jumped over, as
       // that costs fewer bytes than a cursor move and keeps text in one piece.
       if (atLine == y && atCol >= 0 && x - atCol <= kRewriteGap) {
@@ -184,7 +188,6 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
         }
       }
       PutCell(y, x, cell);
-      last = cell;
     }
   }
   const int line = LineOfRow(model.CursorRow());
@@ -198,8 +201,7 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   }
   redrawAll = false;
   lastShow = Now();
-  lastModel = model;
-  haveLast = true;
+  *last = model;
 }
 
 TerminalDisplay::TerminalDisplay(const StdioRole& role)
