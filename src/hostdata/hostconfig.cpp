@@ -1,4 +1,5 @@
 #include "hostdata/hostconfig.h"
+#include "hostdata/filenames.h"
 
 #include <array>
 
@@ -35,15 +36,11 @@ bool EqualsUpperAscii(std::string_view text, std::string_view upper) {
 
 }  // namespace
 
-std::string NodeFileName(const std::string& base, int16_t node) {
-  return node == 0 ? base + ".CFG" : base + "." + NumberText(node);
-}
-
 void ReadHostConfig(DoorSession& session) {
   session.stepName = kStepHostConfig;
   // This door never writes the file; read-write is only asked for so that the
   // open behaves as the host game's own shared opens do.
-  auto file = session.platform.files->OpenRecords(NodeFileName("ZORVANE", session.nodeNumber),
+  auto file = session.platform.files->OpenRecords(HostConfigFileName(session.nodeNumber),
                                                   kHostConfigRecordLength,
                                                   platform::RecordAccess::kReadWriteElseRead);
   std::array<std::string, kHostConfigRecords + 1> records;
@@ -56,13 +53,16 @@ void ReadHostConfig(DoorSession& session) {
 }
 
 std::string LookUpPlayerName(DoorSession& session, const std::string& boardName) {
-  auto reader = session.platform.files->OpenText(session.host.dataDirectory + "NAMELIST.DAT");
+  auto reader =
+      session.platform.files->OpenText(session.host.dataDirectory + std::string(kNameListFile));
   const std::string wanted = UpperAscii(boardName);
   // Each line is looked at where the reader holds it: nothing is copied until it matches.
   while (!reader->AtEnd()) {
     const std::string_view line = reader->ReadLineView();
     const size_t tilde = line.find('~');
-    if (tilde == std::string_view::npos) throw Fault("NAMELIST.DAT: a line without \"~\"");
+    if (tilde == std::string_view::npos) {
+      throw Fault(std::string(kNameListFile) + ": a line without \"~\"");
+    }
     if (EqualsUpperAscii(TrimBlanks(line.substr(0, tilde)), wanted)) {
       return std::string(TrimBlanks(line.substr(tilde + 1)).substr(0, kPlayerNameWidth));
     }
