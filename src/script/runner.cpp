@@ -90,7 +90,8 @@ bool PrepareLine(DoorSession& session) {
   runner.currentLine = TrimLeft(runner.currentLine);
   const ScriptError error = LineError(runner.currentLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
-  runner.matchLine = UpperAscii(runner.currentLine);
+  runner.matchLine.assign(runner.currentLine);
+  UpperAsciiInPlace(runner.matchLine);
   return writtenSlash;
 }
 
