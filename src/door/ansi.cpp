@@ -75,7 +75,11 @@ char* PutAnsiColour(char* out, int16_t fg, int16_t bg, int16_t attr) {
   constexpr size_t kLongestNumber = 6;  // "-32768"
   *out++ = '\x1b';
   *out++ = '[';
-  out = std::to_chars(out, out + kLongestNumber, intensity).ptr;
+  if (intensity >= 0 && intensity <= 9) {
+    *out++ = static_cast<char>('0' + intensity);  // all but a script's odd attribute
+  } else {
+    out = std::to_chars(out, out + kLongestNumber, intensity).ptr;
+  }
   const std::array<char, 7> colours = {
       ';', '3', static_cast<char>('0' + f), ';', '4', static_cast<char>('0' + b), 'm'};
   return std::copy(colours.begin(), colours.end(), out);
@@ -130,14 +134,19 @@ void AppendAnsi(std::string& out, std::string_view text, Random& random) {
   const size_t start = out.size();
   out.resize(start + text.size() / 2 * kLongestCodeBytes + text.size() % 2 + kLongestCodeBytes);
   char* put = out.data() + start;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t backtick = std::min(text.find('`', at), text.size());
-    put = PutText(put, text.substr(at, backtick - at));
-    if (backtick + 1 >= text.size()) break;  // no code, or a lone backtick at the end
-    const RemoteCode* code = kRemoteIndex.Find(text[backtick + 1]);
+  // Byte by byte: the runs between codes are short, shorter than a search
+  // and a copy call would be worth.
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from < end) {
+    const char c = *from++;
+    if (c != '`') {
+      *put++ = c;
+      continue;
+    }
+    if (from == end) break;  // a lone backtick at the end
+    const RemoteCode* code = kRemoteIndex.Find(*from++);
     if (code != nullptr) put = Translate(*code, state, random, put);
-    at = backtick + 2;
   }
   if (state.resetAtEnd) put = PutAnsiColour(put, 3, 0, 0);
   out.resize(static_cast<size_t>(put - out.data()));

@@ -42,7 +42,7 @@ void ShowScreenFile(DoorSession& session, const std::string& name) {
   while (!reader->AtEnd()) {
     bool ended = false;
     piece.assign(held);
-    piece += reader->ReadLinePiece(kScreenPiece, ended);
+    reader->AppendLinePiece(piece, kScreenPiece, ended);
     held.clear();
     if (!ended) {
       const size_t showable = ShowableLength(piece);

@@ -263,6 +263,16 @@ TEST_P(FilesTest, LongLinesAreKeptInPartAndShownInPieces) {
   reader->Seek(second);
   EXPECT_EQ(reader->ReadLine().size(), kLineKeep);
   EXPECT_EQ(reader->ReadLine(), "short");
+  // An appended piece follows what the text held already.
+  b().Put("piece.txt", "abcdef\r\n");
+  reader = files().OpenText(b().Path("piece.txt"));
+  std::string piece = "xy";
+  reader->AppendLinePiece(piece, 4, ended);
+  EXPECT_EQ(piece, "xyabcd");
+  EXPECT_FALSE(ended);
+  reader->AppendLinePiece(piece, 4, ended);
+  EXPECT_EQ(piece, "xyabcdef");
+  EXPECT_TRUE(ended);
   // Items and number texts are kept to the same length.
   b().Put("items.dat", std::string(9000, '7') + ",8");
   reader = files().OpenText(b().Path("items.dat"));

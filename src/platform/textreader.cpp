@@ -84,6 +84,12 @@ class StreamTextReader : public TextReader {
     return piece;
   }
 
+  void AppendLinePiece(std::string& piece, size_t most, bool& ended) override {
+    uint64_t taken = 0;
+    const size_t n = std::max<size_t>(most, 1);
+    ended = TakeLine(piece, piece.size() + n, n, taken);
+  }
+
   std::string ReadItem() override {
     SkipBlanksAndLineEnds();
     std::string item;
