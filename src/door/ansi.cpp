@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "door/codeindex.h"
 #include "session/random.h"
@@ -61,6 +63,13 @@ struct AnsiState {
   bool blinking = false;
   bool resetAtEnd = false;
 };
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+
+// Bit 7 of each zero byte of the word; bits above the first zero byte may be
+// set too, so only the lowest set bit is sure (the first byte on a
+// little-endian machine).
+constexpr uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); }
 
 // The longest sequence one code gives: blink off and the colours again.
 constexpr size_t kLongestCodeBytes = 4 + 2 + 6 + 7;  // "\x1b[0m", "\x1b[", "-32768", ";3F;4Bm"
@@ -132,13 +141,30 @@ void AppendAnsi(std::string& out, std::string_view text, Random& random) {
   // Room for the worst case first (every two bytes a code), so the bytes go in
   // by pointer: the text is cut to what was written at the end.
   const size_t start = out.size();
-  out.resize(start + text.size() / 2 * kLongestCodeBytes + text.size() % 2 + kLongestCodeBytes);
+  // (A code's two bytes give at most kLongestCodeBytes, a plain byte one: ten
+  // bytes of room for each byte of text, the colours at the end and eight
+  // bytes for the last word copied.)
+  constexpr size_t kRoomPerByte = (kLongestCodeBytes + 1) / 2;
+  out.resize(start + text.size() * kRoomPerByte + kLongestCodeBytes + 8);
   char* put = out.data() + start;
-  // Byte by byte: the runs between codes are short, shorter than a search
-  // and a copy call would be worth.
+  // The runs between codes are short, shorter than a search and a copy call
+  // would be worth: eight bytes are copied at a time (the room has space for
+  // eight more) and the backtick among them looked for in the word.
   const char* from = text.data();
   const char* const end = from + text.size();
   while (from < end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - from >= 8) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::memcpy(put, &word, 8);
+        const uint64_t backticks = ZeroBytes(word ^ (kOnes * '`'));
+        const size_t plain = backticks == 0 ? 8 : std::countr_zero(backticks) / 8u;
+        from += plain;
+        put += plain;
+        if (plain == 8) continue;
+      }
+    }
     const char c = *from++;
     if (c != '`') {
       *put++ = c;
