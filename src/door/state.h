@@ -43,6 +43,10 @@ struct OutputState {
   double lastProgress = -1;
   // When a busy runner last showed its output (monotonic); -1: not yet.
   double lastShown = -1;
+  // Room that ColourOut and RemoteOut reuse from call to call, so a line shown
+  // allocates nothing. A nested call finds it taken (moved out) and uses its own.
+  std::string text;
+  std::string ansi;
 };
 
 // What the reader remembers between prompts of one visit.
