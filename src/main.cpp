@@ -18,6 +18,7 @@
 #include "cli/sandbox.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/stderrdiagnostics.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"

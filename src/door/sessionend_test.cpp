@@ -7,8 +7,10 @@
 
 #include "door/input.h"
 #include "door/seriallink.h"
+#include "door/state.h"
 #include "door/statusline.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
 #include "session/leadingnumber.h"
 #include "support/rig.h"
 

@@ -5,7 +5,10 @@
 #include <new>
 #include <utility>
 
-#include "script/state.h"
+#include "door/state.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "platform/serialkit.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -147,9 +150,6 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath) {
   auto [file, detail] = FaultInFlight();
   if (file.empty()) file = fallbackPath;
-  if (file.empty() && !session.runner->currentScript.empty()) {
-    file = session.homeDirectory + session.runner->currentScript;
-  }
   if (file.empty()) file = ".";
   const std::string line =
       EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);

@@ -57,8 +57,9 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
               std::string_view detail = "");
 // A fault report, called within the catch block of the Fault reported: its
 // event line and diagnostic (the file is the fault's own, else fallbackPath,
-// else the script running, else the node directory; the fault's text is the
-// detail), and the visit's end as a fault at the step in force.
+// which the caller makes the script running when there is one, else the node
+// directory; the fault's text is the detail), and the visit's end as a fault
+// at the step in force.
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath = "");
 // A start-up stop: the event line `what` for the file and its diagnostic, and
 // the visit's end as a start-up stop at the step in force. An empty detail

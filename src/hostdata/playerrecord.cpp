@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"

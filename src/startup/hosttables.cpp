@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -67,7 +69,7 @@ std::string ReadPresentItem(platform::TextReader& reader, int position) {
 void ReadHostTables(DoorSession& session) {
   const std::string path = session.host.dataDirectory + "Stuff.Dat";
   std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(path);
-  HostTables tables;
+  hostdata::HostTables tables;
   int position = 0;
   for (const TableShape& shape : kShapes) {
     for (int index = shape.first; index < shape.first + shape.count; ++index) {
