@@ -130,6 +130,27 @@ TEST(VisitLog, AStopNamesItsFileAndAFaultWithoutOneTheFallback) {
       << rig.Log();
 }
 
+// Whatever is in flight, a report logs and notes the end and throws nothing:
+// the session's own end (not a fault) has no text to give.
+TEST(VisitLog, AReportWithNoFaultInFlightNeverThrows) {
+  LogRig rig;
+  rig.session.stepName = "Begin/2";
+  try {
+    throw SessionOver{true};
+  } catch (const SessionOver&) {
+    LogStartupStop(rig.session, "startup-stopped", "DATA\\Stuff.Dat");
+    LogFaultReport(rig.session, "HOME\\QUARN1.ANS");
+  }
+  EXPECT_EQ(rig.session.visitLog.end, VisitEnd::kFault);
+  EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Begin/2\"");
+  EXPECT_NE(rig.Log().find("event=startup-stopped file=\"DATA\\Stuff.Dat\" step=\"Begin/2\"\n"),
+            std::string::npos)
+      << rig.Log();
+  EXPECT_NE(rig.Log().find("event=fault file=\"HOME\\QUARN1.ANS\" step=\"Begin/2\"\n"),
+            std::string::npos)
+      << rig.Log();
+}
+
 TEST(VisitLog, ALogThatCannotBeWrittenChangesNothing) {
   for (bool readOnly : {true, false}) {
     LogRig rig;
