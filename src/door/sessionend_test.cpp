@@ -9,6 +9,7 @@
 #include "door/seriallink.h"
 #include "door/state.h"
 #include "door/statusline.h"
+#include "hostdata/filenames.h"
 #include "hostdata/playerrecord.h"
 #include "hostdata/state.h"
 #include "session/leadingnumber.h"
@@ -185,7 +186,7 @@ TEST(StalledCaller, TheClockHangUpsAndTheStallLimitStillEndTheVisit) {
     EXPECT_TRUE(rig.serial.closed);
     EXPECT_EQ(rig.serial.sent, "");
     if (c.minutes == 1) {
-      EXPECT_EQ(rig.files.Get(TimeLeftFileName(0)), " 0 \r\n 59 \r\n");
+      EXPECT_EQ(rig.files.Get(hostdata::TimeLeftFileName(0)), " 0 \r\n 59 \r\n");
     }
   }
 }

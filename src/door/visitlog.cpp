@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "door/state.h"
+#include "hostdata/filenames.h"
 #include "hostdata/state.h"
 #include "platform/platform.h"
 #include "platform/serialkit.h"
@@ -58,7 +59,8 @@ LogStamp StampOf(DoorSession& session) {
 void Append(DoorSession& session, const std::string& line) {
   if (session.homeDirectory.empty()) return;
   try {
-    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
+    session.platform.files->AppendText(session.homeDirectory + std::string(hostdata::kVisitLogFile),
+                                       line);
   } catch (const Fault&) {
     // Nowhere else to put it: the diagnostics carry only the reports.
   }
