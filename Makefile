@@ -51,6 +51,8 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@ninja -C $(BUILD) -j $(JOBS)
 
+# A Debug build whose programs link the runtime as the plain build's do, so
+# `make test` sees a Debug link too.
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQUARN_SANITIZE=ON $(WERROR) >/dev/null
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)

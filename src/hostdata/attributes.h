@@ -24,6 +24,7 @@ namespace quarn::hostdata {
 // that fails, the end word to skip to (empty: the block runs). The commands
 // never touch the runner's state themselves.
 struct HostOutcome {
+  // Not explicit: a command that only raises returns its ScriptError.
   HostOutcome(ScriptError raised = ScriptError::kNone, std::string_view endWord = {})
       : error(raised), skipTo(endWord) {}
   ScriptError error;
