@@ -9,7 +9,8 @@ from concurrent.futures import ThreadPoolExecutor
 import checks
 from cases import Bench, at_floor, start, walk
 from caller import CURSOR
-from fixture import RECORD, player_name
+from checks import RECORD
+from fixture import player_name
 from tally import Tally, judge_neighbours, judge_record, judge_status
 
 LINE = re.compile(r'\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node=\d+ '
