@@ -61,6 +61,11 @@ int Refuse(const std::string& line, bool withHint) {
   return kUsageError;
 }
 
+void Warn(const std::string& line) {
+  const std::string text = line + '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -124,13 +129,17 @@ int main(int argc, char** argv) {
 
   quarn::platform::LinuxFiles files;
   // Before anything of our own is opened, so the handle named is the board's.
+  std::string commandLine = options.commandLine;
   if (!options.dropFile.empty()) {
-    const quarn::startup::CommandLine parsed =
-        quarn::startup::ParseCommandLine(options.commandLine);
-    if (!parsed.hasNode) return Refuse("quarn: --dropfile: the command line names no node", true);
-    const std::string error =
-        quarn::cli::ApplyDropFile(files, options.dropFile, parsed.node, options.stdio);
+    quarn::cli::DropFile drop;
+    std::string error = quarn::cli::ReadDropFile(files, options.dropFile, drop);
     if (!error.empty()) return Refuse(error, false);
+    const quarn::cli::NodeChoice choice =
+        quarn::cli::ChooseNode(options.commandLine, drop, options.dropFile);
+    if (!choice.warning.empty()) Warn(choice.warning);
+    error = quarn::cli::WriteNodeFiles(files, options.dropFile, drop, choice.node, options.stdio);
+    if (!error.empty()) return Refuse(error, false);
+    commandLine = choice.commandLine;
   }
 
   std::optional<quarn::cli::Sandbox> sandbox;
@@ -139,7 +148,7 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8, streams);
+  RunOneVisit(files, sandbox ? sandbox->commandLine : commandLine, options.utf8, streams);
   if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
   return 0;
 }
