@@ -90,9 +90,10 @@ std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sa
 }
 
 // One visit on the real platform; the terminal is restored when it returns.
-// A standard stream closed at start is no keyboard, screen or channel.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
-                 const quarn::platform::StandardStreams& streams) {
+// A standard stream closed at start is no keyboard, screen or channel. The
+// plain line of a start-up stop to say now that the screen is given back ("" for none).
+std::string RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine,
+                        bool utf8, const quarn::platform::StandardStreams& streams) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
   role.inputOpen = streams.open[STDIN_FILENO];
@@ -113,6 +114,7 @@ void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandL
     // Every way out of the visit arrives here.
   }
   console.Refresh();
+  return diagnostics.SayAfterScreen() ? session.visitLog.stopLine : std::string();
 }
 
 }  // namespace
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  RunOneVisit(files, sandbox ? sandbox->commandLine : commandLine, options.utf8, streams);
+  const std::string stopLine =
+      RunOneVisit(files, sandbox ? sandbox->commandLine : commandLine, options.utf8, streams);
+  if (!stopLine.empty()) Warn(stopLine);
   if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
   return 0;
 }

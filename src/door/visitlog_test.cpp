@@ -94,6 +94,7 @@ TEST(VisitLog, TheFirstEndStaysUnlessAFaultFollows) {
   NoteVisitEnd(rig.session, VisitEnd::kScriptError, "code=8 script=\"x\" line=-1");
   NoteVisitEnd(rig.session, VisitEnd::kIdle);  // idle at the report's prompt
   EXPECT_EQ(rig.session.visitLog.end, VisitEnd::kScriptError);
+  rig.session.visitLog.startupOver = true;  // a floor's fault: no start-up stop
   rig.session.stepName = "Begin/2";
   try {
     throw Fault("cannot open QUARN1.ANS: No such file", "HOME\\QUARN1.ANS");

@@ -146,6 +146,10 @@ class Files {
   // The full path that a path names on this system, for the sysop's messages
   // (the path itself where there is no such thing). Never throws.
   virtual std::string FullPath(const std::string& path) { return path; }
+  // Why the directory cannot be opened, in the system's words ("No such file or
+  // directory", "Not a directory"); "" when it can (and in this default, which
+  // cannot tell). Never throws.
+  virtual std::string DirectoryProblem(const std::string&) { return ""; }
 };
 
 }  // namespace quarn::platform

@@ -28,9 +28,13 @@ constexpr int64_t kSettledNanoseconds = 2'000'000'000;
 constexpr size_t kMostCachedNames = 1024;
 
 // error: an errno value, or kNotRegular.
+std::string ReasonOf(int error) {
+  return error == kNotRegular ? "not a regular file" : std::strerror(error);
+}
+
 [[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
-  if (error == kNotRegular) throw Fault(action + " " + path + ": not a regular file", path);
-  throw Fault(action + " " + path + ": " + std::strerror(error), path);
+  const std::string reason = ReasonOf(error);
+  throw Fault(action + " " + path + ": " + reason, path, reason);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -314,6 +318,13 @@ std::string LinuxFiles::FullPath(const std::string& path) {
   std::string full = Join(real, name);
   std::free(real);
   return full;
+}
+
+std::string LinuxFiles::DirectoryProblem(const std::string& path) {
+  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
 }
 
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
