@@ -13,7 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/dropfile.h"
+#include "cli/inside.h"
 #include "cli/options.h"
 #include "cli/sandbox.h"
 #include "platform/linux/linux.h"
@@ -69,6 +71,26 @@ void Warn(const std::string& line) {
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// --check, --inside, --clear-inside: the report on standard output, or the
+// line that says why not on standard error.
+int RunSysopTool(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options) {
+  quarn::platform::LinuxClock clock;
+  std::string out;
+  int status = 0;
+  if (options.check) {
+    status = quarn::cli::RunCheck(files, clock,
+                                  {options.commandLine, options.dropFile, options.stdio}, out);
+    if (status == quarn::cli::kCheckUsage) return Refuse(out.substr(0, out.size() - 1), true);
+    return Print(out) == 0 ? status : 1;
+  }
+  status = options.inside ? quarn::cli::ListInside(files, options.commandLine, out)
+                          : quarn::cli::ClearInside(files, clock, options.clearInside,
+                                                    options.commandLine, out);
+  if (status == 0) return Print(out);
+  std::fputs(out.c_str(), stderr);
+  return status;
 }
 
 // --try: the sandbox built from the folder, with the node folder made the
@@ -130,6 +152,9 @@ int main(int argc, char** argv) {
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
   quarn::platform::LinuxFiles files;
+  if (options.check || options.inside || !options.clearInside.empty()) {
+    return RunSysopTool(files, options);
+  }
   // Before anything of our own is opened, so the handle named is the board's.
   std::string commandLine = options.commandLine;
   if (!options.dropFile.empty()) {

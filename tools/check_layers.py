@@ -29,7 +29,7 @@ BENEATH = {
     "script": ["fault"],
     "startup": ["script"],
     "checker": ["script"],
-    "cli": ["startup"],
+    "cli": ["startup", "checker"],
     "main": ["cli"],
     "igmcheck": ["checker", "cli"],  # a main, like main.cpp
 }

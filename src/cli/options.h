@@ -16,6 +16,11 @@ struct Options {
   bool utf8 = false;      // the caller's channel carries UTF-8 (also QUARN_CHARSET)
   std::string dropFile;   // "" when there is none
   std::string tryFolder;  // --try: the IGM folder to play in a sandbox; "" when none
+  // The sysop's tools (each runs instead of a visit).
+  bool check = false;       // --check: start-up's reading, nothing written
+  bool inside = false;      // --inside: the players marked in the program
+  std::string clearInside;  // --clear-inside NAME; "" when not given
+
   std::string commandLine;
   std::string error;  // one line when the options cannot be used; "" otherwise
 };

@@ -45,13 +45,16 @@ std::string ModemFileName(int16_t node) {
   return node == 0 ? std::string("MODEM.CFG") : "MODEM." + NumberText(node);
 }
 
-void OpenModem(DoorSession& session) {
+void ReadModemFile(DoorSession& session) {
   const std::string name = ModemFileName(session.nodeNumber);
   session.stepName = StepModemRead(name);
-  {
-    const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
-    ReadModemFields(*reader, session.modem, name);
-  }
+  const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
+  ReadModemFields(*reader, session.modem, name);
+}
+
+void OpenModem(DoorSession& session) {
+  const std::string name = ModemFileName(session.nodeNumber);
+  ReadModemFile(session);
   session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
   session.platform.serial->Open(modem, modem.irq);

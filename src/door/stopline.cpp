@@ -20,8 +20,8 @@ std::string UnderHome(const std::string& written, const std::string& name) {
   if (written.empty()) return name;
   const char last = written.back();
   if (last == '/' || last == '\\') return written + name;
-  const bool backslashes = written.find('\\') != std::string::npos &&
-                           written.find('/') == std::string::npos;
+  const bool backslashes =
+      written.find('\\') != std::string::npos && written.find('/') == std::string::npos;
   return written + (backslashes ? '\\' : '/') + name;
 }
 

@@ -86,6 +86,7 @@ class TextReader {
 enum class RecordAccess {
   kReadWrite,          // fails (Fault) when the file may not be written
   kReadWriteElseRead,  // read-write when allowed, read-only otherwise
+  kReadOnly,           // read-only and never created: Fault when missing
 };
 
 // A file of fixed-length records, counted from 1.
@@ -106,6 +107,14 @@ class RecordFile {
   // the record still cannot be written whole, a file it was extending gets its
   // old length back. Throws Fault on failure or a read-only open.
   virtual void Write(int64_t n, std::string_view bytes) = 0;
+  // Writes bytes over record n from `offset` (0-based) on with one positioned
+  // write, no other byte of the file touched; the record must exist whole.
+  // Throws Fault as Write does. This default rewrites the whole record.
+  virtual void WriteWithin(int64_t n, size_t offset, std::string_view bytes) {
+    std::string record = Read(n);
+    record.replace(offset, bytes.size(), bytes);
+    Write(n, record);
+  }
 };
 
 // One file of a set that is written as a whole.

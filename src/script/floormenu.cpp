@@ -146,17 +146,22 @@ void FloorMenu(DoorSession& session) {
   }
 }
 
-std::string FindControlFile(DoorSession& session, int n) {
+std::string ControlFileFor(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
-  if (n < 1 || static_cast<size_t>(n) > list.size())
-    ReportScriptError(session, ScriptError::kBadControlFile);
+  if (n < 1 || static_cast<size_t>(n) > list.size()) return "";
   const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
   const bool hasDot = entry.find('.') != std::string::npos;
   for (std::string_view extension : {".ZOR", ".LOR"}) {
     std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptError(session, ScriptError::kBadControlFile);
+  return "";
+}
+
+std::string FindControlFile(DoorSession& session, int n) {
+  std::string name = ControlFileFor(session, n);
+  if (name.empty()) ReportScriptError(session, ScriptError::kBadControlFile);
+  return name;
 }
 
 Dialect ControlFileDialect(std::string_view name) {

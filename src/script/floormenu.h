@@ -26,6 +26,8 @@ void FloorMenu(DoorSession& session);
 // ".LOR", each only when the entry has no dot, upper-cased; script error 14
 // when neither can be opened.
 std::string FindControlFile(DoorSession& session, int n);
+// The same name, or "" where FindControlFile reports the script error.
+std::string ControlFileFor(DoorSession& session, int n);
 
 // The dialect a control file's name gives: LORD when it holds ".LOR" (case
 // ignored), else the host game's.

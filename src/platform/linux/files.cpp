@@ -162,6 +162,26 @@ class LinuxRecordFile : public RecordFile {
     }
   }
 
+  void WriteWithin(int64_t n, size_t offset, std::string_view bytes) override {
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only", path_);
+    if (offset + bytes.size() > static_cast<size_t>(length_)) {
+      throw Fault("cannot write " + path_ + ": past the end of the record", path_);
+    }
+    const off_t at = Offset(n) + static_cast<off_t>(offset);
+    struct stat info;
+    if (fstat(fd_, &info) != 0) ThrowFault("cannot write", path_, errno);
+    if (Offset(n) + length_ > info.st_size) {
+      throw Fault("cannot write " + path_ + ": no record " + std::to_string(n), path_);
+    }
+    ssize_t r;
+    do {
+      r = pwrite(fd_, bytes.data(), bytes.size(), at);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) ThrowFault("cannot write", path_, errno);
+    // A write this small is never cut short by the disk: the bytes already exist.
+    if (static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot write", path_, EIO);
+  }
+
  private:
   off_t Offset(int64_t n) const {
     if (n < 1 || n - 1 > std::numeric_limits<off_t>::max() / length_) {
@@ -338,9 +358,9 @@ std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int
                                                     RecordAccess access) {
   if (recordLength <= 0) throw Fault("bad record length for " + path, path);
   const std::string linuxPath = Resolve(path);
-  bool readOnly = false;
+  bool readOnly = access == RecordAccess::kReadOnly;
   struct stat info;
-  int fd = OpenRegular(linuxPath, O_RDWR | O_CREAT, info);
+  int fd = OpenRegular(linuxPath, readOnly ? O_RDONLY : O_RDWR | O_CREAT, info);
   if (fd == -1 && access == RecordAccess::kReadWriteElseRead &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
     fd = OpenRegular(linuxPath, O_RDONLY, info);
