@@ -107,8 +107,8 @@ bool CheckNodeFiles(Check& c) {
   const std::string held = c.fromDropFile ? ", in memory from the drop file" : "";
   const std::string modem = door::ModemFileName(s.nodeNumber);
   if (Read(c.report, c.Full(modem), [&] { door::ReadModemFile(s); })) {
-    c.report.Ok(c.Full(modem), "caller " + Quoted(s.modem.callerName) + ", " +
-                                   ChannelText(s.modem) + held);
+    c.report.Ok(c.Full(modem),
+                "caller " + Quoted(s.modem.callerName) + ", " + ChannelText(s.modem) + held);
   }
   const std::string left = door::TimeLeftFileName(s.nodeNumber);
   if (Read(c.report, c.Full(left), [&] { door::LoadTime(s); })) {
@@ -122,9 +122,9 @@ bool CheckNodeFiles(Check& c) {
   }
   const std::string why = c.files.DirectoryProblem(s.host.dataDirectory);
   if (!why.empty()) {
-    c.report.Error(c.Full(s.host.dataDirectory),
-                   "the data directory " + Quoted(s.host.dataDirectory) + " of " + config +
-                       " record 6: " + why);
+    c.report.Error(c.Full(s.host.dataDirectory), "the data directory " +
+                                                     Quoted(s.host.dataDirectory) + " of " +
+                                                     config + " record 6: " + why);
     return false;
   }
   return true;
@@ -253,9 +253,8 @@ bool CheckDropFile(platform::Files& files, const CheckRequest& request, Report& 
     return false;
   }
   const NodeChoice choice = ChooseNode(commandLine, drop, request.dropFile);
-  report.Ok(shown, "caller " + Quoted(drop.callerName) + ", " +
-                       std::to_string(drop.minutesLeft) + " minutes, node " +
-                       std::to_string(drop.node));
+  report.Ok(shown, "caller " + Quoted(drop.callerName) + ", " + std::to_string(drop.minutesLeft) +
+                       " minutes, node " + std::to_string(drop.node));
   if (!choice.warning.empty()) report.Warning(shown, choice.warning.substr(16));
   const DropChannel channel = request.forceStdio ? DropChannel::kStdio : drop.channel;
   int port = 0;
@@ -279,8 +278,7 @@ int RunCheck(platform::Files& files, platform::Clock& clock, const CheckRequest&
   Report report(out);
   std::string commandLine = request.commandLine;
   std::vector<platform::TextFile> nodeFiles;
-  if (!request.dropFile.empty() &&
-      !CheckDropFile(files, request, report, commandLine, nodeFiles)) {
+  if (!request.dropFile.empty() && !CheckDropFile(files, request, report, commandLine, nodeFiles)) {
     return kCheckStops;
   }
   const startup::CommandLine parsed = startup::ParseCommandLine(commandLine);

@@ -77,8 +77,8 @@ int ClearInside(platform::Files& files, platform::Clock& clock, const std::strin
       return kFailed;
     }
     const std::string where = "record " + std::to_string(*n);
-    const auto file = files.OpenRecords(path, hostdata::kRecordLength,
-                                        platform::RecordAccess::kReadWrite);
+    const auto file =
+        files.OpenRecords(path, hostdata::kRecordLength, platform::RecordAccess::kReadWrite);
     const size_t at = static_cast<size_t>(hostdata::kMarker.offset + hostdata::kInProgramAt);
     if (file->Read(*n)[at] != '+') {
       out += name + " (" + where + ") is not marked inside: nothing written\n";
@@ -86,7 +86,7 @@ int ClearInside(platform::Files& files, platform::Clock& clock, const std::strin
     }
     file->WriteWithin(*n, at, " ");
     session.platform.files = &files;  // the log line is the one thing written
-    session.stepName.clear();  // no step of a visit is in force
+    session.stepName.clear();         // no step of a visit is in force
     door::LogEvent(session, "marker-cleared", path, "player " + name + " " + where);
     out += "cleared the in-program marker of " + name + " (" + where + ") in " +
            files.FullPath(path) + "\n";

@@ -34,8 +34,8 @@ constexpr std::array<OptionEntry, 9> kOptions = {{
      [](Options& o, const std::string& v) { o.tryFolder = v; }},
     // The sysop's tools.
     {"check", "",
-     "read what a visit would read (files, caller, floors and their\n"
-     "                   scripts), write nothing, and say what would stop it",
+     "read what a visit would read (files, caller, floors and\n"
+     "                   their scripts), write nothing, say what would stop it",
      [](Options& o, const std::string&) { o.check = true; }},
     {"inside", "", "list the players PLAYERS.DAT marks as in the program",
      [](Options& o, const std::string&) { o.inside = true; }},
@@ -150,7 +150,10 @@ std::string HelpText(std::string_view docDirectory) {
   for (const OptionEntry& entry : kOptions) {
     std::string head = "  --" + std::string(entry.name);
     if (!entry.argument.empty()) head += " " + std::string(entry.argument);
-    text += PadRight(head, 19) + std::string(entry.help) + "\n";
+    // A long option name takes a line of its own rather than being cut.
+    if (head.size() >= 19) head += "\n";
+    text += head.back() == '\n' ? head + std::string(19, ' ') : PadRight(head, 19);
+    text += std::string(entry.help) + "\n";
   }
   text +=
       "\n"
