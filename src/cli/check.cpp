@@ -11,6 +11,7 @@
 #include "door/seriallink.h"
 #include "door/statusline.h"
 #include "door/stopline.h"
+#include "hostdata/filenames.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
 #include "platform/linux/linux.h"
@@ -101,16 +102,16 @@ std::string ChannelText(const platform::ModemSettings& modem) {
 // ZORVANE.<n>, the data directory it names, the modem and time-left files.
 bool CheckNodeFiles(Check& c) {
   DoorSession& s = c.session;
-  const std::string config = hostdata::NodeFileName("ZORVANE", s.nodeNumber);
+  const std::string config = hostdata::HostConfigFileName(s.nodeNumber);
   if (!Read(c.report, c.Full(config), [&] { hostdata::ReadHostConfig(s); })) return false;
   c.report.Ok(c.Full(config), "data directory " + Quoted(s.host.dataDirectory));
   const std::string held = c.fromDropFile ? ", in memory from the drop file" : "";
-  const std::string modem = door::ModemFileName(s.nodeNumber);
+  const std::string modem = hostdata::ModemFileName(s.nodeNumber);
   if (Read(c.report, c.Full(modem), [&] { door::ReadModemFile(s); })) {
     c.report.Ok(c.Full(modem),
                 "caller " + Quoted(s.modem.callerName) + ", " + ChannelText(s.modem) + held);
   }
-  const std::string left = door::TimeLeftFileName(s.nodeNumber);
+  const std::string left = hostdata::TimeLeftFileName(s.nodeNumber);
   if (Read(c.report, c.Full(left), [&] { door::LoadTime(s); })) {
     const std::string text =
         door::ClockText(s.time.minutesLeft, s.time.secondsLeft) + " left" + held;
@@ -132,7 +133,7 @@ bool CheckNodeFiles(Check& c) {
 
 void CheckPlayer(Check& c) {
   DoorSession& s = c.session;
-  const std::string players = s.host.dataDirectory + "PLAYERS.DAT";
+  const std::string players = s.host.dataDirectory + std::string(hostdata::kPlayersFile);
   const std::string who = "the player " + Quoted(s.player.playerName);
   bool found = false;
   try {
@@ -164,11 +165,11 @@ void CheckPlayer(Check& c) {
 // Stuff.Dat, NAMELIST.DAT and PLAYERS.DAT in the data directory.
 void CheckHostData(Check& c) {
   DoorSession& s = c.session;
-  const std::string stuff = s.host.dataDirectory + "Stuff.Dat";
+  const std::string stuff = s.host.dataDirectory + std::string(hostdata::kHostTablesFile);
   if (Read(c.report, c.Full(stuff), [&] { startup::ReadHostTables(s); })) {
     c.report.Ok(c.Full(stuff));
   }
-  const std::string names = s.host.dataDirectory + "NAMELIST.DAT";
+  const std::string names = s.host.dataDirectory + std::string(hostdata::kNameListFile);
   std::string player;
   if (!Read(c.report, c.Full(names),
             [&] { player = hostdata::LookUpPlayerName(s, s.modem.callerName); })) {
@@ -176,7 +177,8 @@ void CheckHostData(Check& c) {
   }
   if (player.empty()) {
     c.report.Error(c.Full(names), "no line for the caller " + Quoted(s.modem.callerName) +
-                                      " (the name in " + door::ModemFileName(s.nodeNumber) + ")");
+                                      " (the name in " + hostdata::ModemFileName(s.nodeNumber) +
+                                      ")");
     return;
   }
   c.report.Ok(c.Full(names), "caller " + Quoted(s.modem.callerName) + " is " + Quoted(player));
@@ -221,7 +223,7 @@ void CheckFloors(Check& c) {
 void CheckHomeFiles(Check& c) {
   DoorSession& s = c.session;
   const size_t writes = c.files.wouldWrite().size();
-  const std::string settings = c.Full(s.homeDirectory + "QuarnIgm.Cfg");
+  const std::string settings = c.Full(s.homeDirectory + std::string(hostdata::kSettingsFile));
   if (Read(c.report, settings, [&] { startup::ReadSettings(s); })) {
     if (c.files.wouldWrite().size() > writes) {
       c.report.Warning(settings, "missing or short: a visit writes a default (3 trips a day)");
@@ -229,7 +231,7 @@ void CheckHomeFiles(Check& c) {
       c.report.Ok(settings, s.settings.tripsPerDayText + " trips a day");
     }
   }
-  const std::string list = c.Full(s.homeDirectory + "IGMLIST.DAT");
+  const std::string list = c.Full(s.homeDirectory + std::string(hostdata::kIgmListFile));
   if (!Read(c.report, list, [&] { startup::ReadIgmList(s); })) return;
   const size_t floors = s.settings.installedIgmList.size();
   if (floors == 0) {

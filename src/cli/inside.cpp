@@ -2,6 +2,7 @@
 
 #include "cli/readonlyfiles.h"
 #include "door/visitlog.h"
+#include "hostdata/filenames.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
 #include "session/doorsession.h"
@@ -45,7 +46,8 @@ int ListInside(platform::Files& files, const std::string& commandLine, std::stri
       out += usage;
       return kUsage;
     }
-    const std::string players = files.FullPath(session.host.dataDirectory + "PLAYERS.DAT");
+    const std::string players =
+        files.FullPath(session.host.dataDirectory + std::string(hostdata::kPlayersFile));
     const std::vector<hostdata::MarkedPlayer> marked = hostdata::FindMarkedPlayers(session);
     for (const hostdata::MarkedPlayer& player : marked) {
       out += player.name + " (record " + std::to_string(player.recordNumber) + ")\n";
@@ -70,7 +72,7 @@ int ClearInside(platform::Files& files, platform::Clock& clock, const std::strin
       out += usage;
       return kUsage;
     }
-    const std::string path = session.host.dataDirectory + "PLAYERS.DAT";
+    const std::string path = session.host.dataDirectory + std::string(hostdata::kPlayersFile);
     const std::optional<int64_t> n = hostdata::FindPlayerRecord(session, name);
     if (!n) {
       out += "quarn: --clear-inside: no player \"" + name + "\" in " + files.FullPath(path) + "\n";

@@ -12,8 +12,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// "MODEM.CFG" for node 0, "MODEM." + node otherwise.
-std::string ModemFileName(int16_t node);
 // Reads the ten fields of the modem file into session.modem (Fault when
 // missing, unreadable, short or a field too large for its width).
 void ReadModemFile(DoorSession& session);

@@ -1,6 +1,6 @@
 #include "door/stopline.h"
 
-#include "hostdata/hostconfig.h"
+#include "hostdata/filenames.h"
 #include "platform/files.h"
 #include "session/doorsession.h"
 #include "session/text.h"
@@ -32,7 +32,7 @@ std::string HomeWritten(DoorSession& session) {
 
 std::string DataSource(DoorSession& session) {
   return "the data directory \"" + session.host.dataDirectory + "\" of " +
-         hostdata::NodeFileName("ZORVANE", session.nodeNumber) + " record " +
+         hostdata::HostConfigFileName(session.nodeNumber) + " record " +
          std::to_string(kDataDirectoryRecord);
 }
 

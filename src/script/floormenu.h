@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/state.h"
 #include "session/scripterrors.h"
@@ -28,6 +29,8 @@ void FloorMenu(DoorSession& session);
 std::string FindControlFile(DoorSession& session, int n);
 // The same name, or "" where FindControlFile reports the script error.
 std::string ControlFileFor(DoorSession& session, int n);
+// The names FindControlFile tries for a floor-list entry, in order.
+std::vector<std::string> ControlFileNames(std::string_view entry);
 
 // The dialect a control file's name gives: LORD when it holds ".LOR" (case
 // ignored), else the host game's.
