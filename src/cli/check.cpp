@@ -3,6 +3,10 @@
 #include <climits>
 #include <functional>
 #include <vector>
+#include "door/state.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "script/state.h"
 
 #include "checker/checker.h"
 #include "checker/findings.h"

@@ -5,6 +5,8 @@
 #include "hostdata/filenames.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"

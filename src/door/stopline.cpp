@@ -1,7 +1,10 @@
 #include "door/stopline.h"
 
+#include "door/state.h"
 #include "hostdata/filenames.h"
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 
