@@ -76,6 +76,12 @@ struct VisitLogState {
   bool recordNotSaved = false;  // the last save of the caller's record found none
   bool visitWritten = false;
   bool logFailed = false;  // the sysop was told that QUARN.LOG cannot be written
+  // The home directory as the sysop wrote it on the command line (case and
+  // separators kept, trailing blanks removed).
+  std::string homeAsWritten;
+  bool startupOver = false;  // the elevator script has been reached
+  // The plain line of the start-up stop, said after the screen is given back.
+  std::string stopLine;
 };
 
 }  // namespace quarn::door

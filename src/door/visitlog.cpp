@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "door/state.h"
+#include "door/stopline.h"
 #include "hostdata/filenames.h"
 #include "hostdata/state.h"
 #include "platform/platform.h"
@@ -79,27 +80,30 @@ void Append(DoorSession& session, const std::string& line) {
   } catch (const Fault& fault) {
     if (session.visitLog.logFailed) return;
     session.visitLog.logFailed = true;
-    // The fault reads "<action> <path>: <reason>"; the sysop gets the full path.
-    const std::string text = fault.what();
-    const size_t after = text.find(fault.file() + ": ");
-    const std::string reason =
-        after == std::string::npos ? text : text.substr(after + fault.file().size() + 2);
+    // The sysop gets the full path and the system's words for what failed.
+    const std::string reason = fault.reason().empty() ? fault.what() : fault.reason();
     Diagnose(session, std::string(hostdata::kVisitLogFile) + " cannot be written: " +
                           FullPath(session, LogPath(session)) + ": " + reason);
   }
 }
 
+struct InFlight {
+  std::string file;
+  std::string text;
+  std::string reason;  // the system's words, else the text
+};
+
 // The Fault being handled: its file and text. Reports are entered from the
 // catch block of the fault they report, so that is the exception in flight.
-std::pair<std::string, std::string> FaultInFlight() {
+InFlight FaultInFlight() {
   const std::exception_ptr current = std::current_exception();
   if (!current) return {};
   try {
     std::rethrow_exception(current);
   } catch (const Fault& fault) {
-    return {fault.file(), fault.what()};
+    return {fault.file(), fault.what(), fault.reason().empty() ? fault.what() : fault.reason()};
   } catch (const std::bad_alloc&) {
-    return {"", "out of memory"};
+    return {"", "out of memory", "out of memory"};
   } catch (...) {
     return {};  // not a fault (the session's own end, say): nothing to name
   }
@@ -114,6 +118,17 @@ void Quietly(Work&& work) noexcept {
   } catch (...) {
     // The visit goes on exactly as it would without the log.
   }
+}
+
+// During start-up: the plain line, noted to be said after the screen is given
+// back, and as the headless diagnostic; the log's event line carries it too.
+void TellStop(DoorSession& session, std::string eventLine, const std::string& path,
+              std::string_view problem) {
+  const std::string plain = StopLine(session, path == "." ? std::string() : path, problem);
+  if (session.visitLog.stopLine.empty()) session.visitLog.stopLine = "quarn: " + plain;
+  eventLine.pop_back();  // the line feed, put back after the plain words
+  Append(session, eventLine + " said=" + QuotedValue(plain) + "\n");
+  Diagnose(session, plain);
 }
 
 }  // namespace
@@ -180,20 +195,24 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
 // a report ends as what the report says.
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath) noexcept {
   Quietly([&] {
-    auto [file, detail] = FaultInFlight();
+    auto [file, detail, reason] = FaultInFlight();
     if (file.empty()) file = fallbackPath;
     if (file.empty()) file = ".";
     const std::string line =
         EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);
-    Append(session, line);
-    Diagnose(session, line);
+    if (!session.visitLog.startupOver) {
+      TellStop(session, line, file, reason);
+    } else {
+      Append(session, line);
+      Diagnose(session, line);
+    }
   });
   NoteVisitEnd(session, VisitEnd::kFault);
   Quietly([&] { session.visitLog.endDetails = "step=" + QuotedValue(session.stepName); });
 }
 
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
-                    std::string_view detail) noexcept {
+                    std::string_view detail, std::string_view plain) noexcept {
   const bool first = session.visitLog.end == VisitEnd::kNone;
   NoteVisitEnd(session, VisitEnd::kStartupStopped);
   Quietly([&] {
@@ -202,10 +221,13 @@ void LogStartupStop(DoorSession& session, std::string_view what, const std::stri
       session.visitLog.endDetails =
           "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full);
     }
-    const std::string text = detail.empty() ? FaultInFlight().second : std::string(detail);
+    const InFlight fault = FaultInFlight();
+    const std::string text = detail.empty() ? fault.text : std::string(detail);
     const std::string line = EventLine(StampOf(session), what, full, session.stepName, text);
-    Append(session, line);
-    Diagnose(session, line);
+    const std::string problem = !plain.empty()   ? std::string(plain)
+                                : detail.empty() ? fault.reason
+                                                 : std::string(detail);
+    TellStop(session, line, path, problem);
   });
 }
 

@@ -23,8 +23,13 @@ class StderrDiagnostics : public Diagnostics {
   // counted); descriptor 2 stays blocking, as others sharing it expect.
   void Line(std::string_view text) override;
   int Dropped() const override { return dropped_; }
+  // True when a line held back while the screen was drawn is to be written
+  // once the screen has been given back: the screen was drawn on a terminal
+  // and standard error is not the caller's channel.
+  bool SayAfterScreen() const;
 
  private:
+  bool Headless() const;
   bool Allowed() const;
   const StdioRole& role_;
   const SerialKit& serial_;
