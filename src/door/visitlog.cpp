@@ -72,13 +72,15 @@ std::string LogPath(const DoorSession& session) {
 
 // One write through the platform; a log that cannot be written is no fault of
 // the visit, which goes on exactly as it would without the log. The sysop
-// hears of it once, on the diagnostics.
+// hears of it once, on the diagnostics, once start-up is over: a start-up
+// stop is said in one plain line of its own (a home directory that is not
+// there, say), which names what to mend.
 void Append(DoorSession& session, const std::string& line) {
   if (session.homeDirectory.empty()) return;
   try {
     session.platform.files->AppendText(LogPath(session), line);
   } catch (const Fault& fault) {
-    if (session.visitLog.logFailed) return;
+    if (session.visitLog.logFailed || !session.visitLog.startupOver) return;
     session.visitLog.logFailed = true;
     // The sysop gets the full path and the system's words for what failed.
     const std::string reason = fault.reason().empty() ? fault.what() : fault.reason();
