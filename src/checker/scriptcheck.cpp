@@ -128,9 +128,9 @@ std::string_view Suggestion(std::string_view slashWord, script::Dialect dialect)
   std::string_view found;
   bool tie = false;
   for (const CommandRow& row : script::CommandTable()) {
-    if (row.dialect != script::kAnyDialect && row.dialect != dialect) continue;
+    if (row.endWords || (row.dialect != script::kAnyDialect && row.dialect != dialect)) continue;
     for (const CommandWord& word : row.words) {
-      if (word.word.empty() || word.word == "/END") continue;
+      if (word.word.empty()) continue;
       const size_t d = Distance(slashWord, word.word);
       if (d < best) {
         best = d;
@@ -305,7 +305,7 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
     const ScriptError error = row.numberCheck(line.match);
     if (error == ScriptError::kNone) return;
     std::string context;
-    if (row.numberCheck == script::LoadCheck) {
+    if (script::WordOf(row, line.match)->argument == script::Argument::kScriptName) {
       context = TrimRight(script::LoadedScriptName(line.match)) + " leaves the home directory";
     }
     ScriptErrorAt(line, error, context);
@@ -326,7 +326,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
   if (line.bar != std::string::npos) return;
   try {
     // A name that leaves the home directory is the row's number check.
-    if (word.handler == script::LoadCommand &&
+    if (word.argument == script::Argument::kScriptName &&
         script::LoadCheck(line.match) == ScriptError::kNone) {
       if (const std::string name = script::LoadedScriptName(line.match); !(*exists_)(name)) {
         ScriptErrorAt(line, ScriptError::kScriptMissing, MissingLoadText(line.match, word, name));
@@ -334,7 +334,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
         loads_.push_back(name);
       }
     }
-    if (word.handler == script::NeedsCommand) {
+    if (word.argument == script::Argument::kEngineLevel) {
       const int16_t offered = DoorSession().engineLevel;
       const int16_t needed = script::NeededEngineLevel(line.match);
       if (needed > offered) {

@@ -2,7 +2,9 @@
 // order against MatchLine. A row matches when MatchLine begins with one of its
 // words and its further condition (minimum length, dialect) holds; the word
 // that begins the line names the handler. The table is plain data, reachable
-// without a visit, so that tools can read what the runner will do with a line.
+// without a visit, and describes itself (the award rule a word follows, the
+// markers it sets, what its argument is), so that tools such as the script
+// checker read what the runner will do with a line from the rows alone.
 #pragma once
 
 #include <array>
@@ -48,6 +50,31 @@ struct MarkerShape {
   uint8_t count = 0;
 };
 
+// The one-award-per-run rule as a word follows it: an award is refused (script
+// error kSecondAward) once the run's award is given, and counts as it when done.
+enum class AwardRule : uint8_t {
+  kNone,
+  kAward,          // refused after an award, and is one
+  kRefusedAfter,   // refused after an award, but not one itself
+  kCountsAsAward,  // counts as the award without asking whether one was given
+};
+
+// True when the rule refuses the word once the run's award is given.
+constexpr bool RefusedAfterAward(AwardRule rule) {
+  return rule == AwardRule::kAward || rule == AwardRule::kRefusedAfter;
+}
+// True when doing the word gives the run's award.
+constexpr bool GivesAward(AwardRule rule) {
+  return rule == AwardRule::kAward || rule == AwardRule::kCountsAsAward;
+}
+
+// What follows the word, where more than the row's number check reads it.
+enum class Argument : uint8_t {
+  kNone,
+  kScriptName,   // a script of the home directory (LoadedScriptName of loading.h)
+  kEngineLevel,  // the engine level the lines after it need
+};
+
 struct CommandWord {
   std::string_view word;  // empty: an unused slot
   CommandHandler handler = nullptr;
@@ -56,6 +83,8 @@ struct CommandWord {
   // script error raised when none has.
   std::string_view after = {};
   ScriptError without = ScriptError::kNone;
+  AwardRule award = AwardRule::kNone;
+  Argument argument = Argument::kNone;
 };
 
 struct CommandRow {
@@ -64,6 +93,9 @@ struct CommandRow {
   std::optional<Dialect> dialect = kAnyDialect;
   int ignoreBelow = 0;                // lines shorter than this are taken and ignored
   NumberCheck numberCheck = nullptr;  // what the line's own numbers raise; nullptr: nothing
+  // The row of every end word: it takes any line that begins with its word
+  // and ignores it, so an end line met outside a skip is passed over.
+  bool endWords = false;
 };
 
 // The rows in the order they are tested.
