@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn::platform {
 
@@ -146,6 +148,13 @@ class Files {
   // The full path that a path names on this system, for the sysop's messages
   // (the path itself where there is no such thing). Never throws.
   virtual std::string FullPath(const std::string& path) { return path; }
+  // The names of the files (regular files only) directly in the folder, in
+  // byte order; nothing when the path names no folder that can be read. This
+  // default lists nothing. Never throws.
+  virtual std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) {
+    (void)folder;
+    return std::nullopt;
+  }
 };
 
 }  // namespace quarn::platform

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dospath.h"
 #include "platform/linux/linux.h"
 #include "platform/textreader.h"
 #include "session/fault.h"
@@ -415,6 +416,21 @@ TEST_P(FilesTest, AppendGoesInPlaceOfATrailingCtrlZ) {
 INSTANTIATE_TEST_SUITE_P(BothFileSystems, FilesTest, testing::Values("linux", "mem"));
 
 // ---- What only the real file system shows
+
+// A folder lists its files, not its folders, whatever the case of its name.
+TEST_P(FilesTest, AFolderListsItsFiles) {
+  b().Put("Sub/b.igm", "x");
+  b().Put("Sub/A.ZOR", "x");
+  b().Put("Sub/deeper/c.igm", "x");
+  b().Put("top.txt", "x");
+  const auto names = files().FileNamesIn(b().Path("SUB"));
+  ASSERT_TRUE(names.has_value());
+  std::vector<std::string> folded;
+  for (const std::string& name : *names) folded.push_back(FoldName(name));
+  EXPECT_EQ(folded, (std::vector<std::string>{"a.zor", "b.igm"}));
+  EXPECT_FALSE(files().FileNamesIn(b().Path("top.txt")).has_value());
+  EXPECT_FALSE(files().FileNamesIn(b().Path("none")).has_value());
+}
 
 TEST(LinuxFiles, ExactSpellingWinsElseFirstCaseInsensitiveMatch) {
   TempDir dir;

@@ -301,6 +301,19 @@ std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int r
 
 bool MemFiles::CanOpen(const std::string& path) { return Exists(path); }
 
+std::optional<std::vector<std::string>> MemFiles::FileNamesIn(const std::string& folder) {
+  std::string prefix = Key(folder);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  std::vector<std::string> names;
+  for (const auto& [key, bytes] : files_) {
+    if (key.starts_with(prefix) && key.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(key.substr(prefix.size()));
+    }
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
 void MemFiles::WriteText(const std::string& path, std::string_view bytes) {
   const std::string key = Find(path);
   CheckWritable(key, path);

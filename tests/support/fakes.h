@@ -152,6 +152,8 @@ class MemFiles : public Files {
   bool Unchanged(const std::string& path, const FileStamp& stamp) override;
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
+  // A folder is there while a file is in it; the names are as Key spells them.
+  std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) override;
 
   void Put(const std::string& path, std::string bytes);
   bool Exists(const std::string& path) const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -314,6 +315,21 @@ std::string LinuxFiles::FullPath(const std::string& path) {
   std::string full = Join(real, name);
   std::free(real);
   return full;
+}
+
+std::optional<std::vector<std::string>> LinuxFiles::FileNamesIn(const std::string& folder) {
+  const std::string dir = Resolve(folder);
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(handle)) {
+    struct stat info;
+    const std::string name = entry->d_name;
+    if (stat(Join(dir, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+  }
+  closedir(handle);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
