@@ -36,7 +36,7 @@ TEST(CheckScriptLines, WhatEachLineRaises) {
     script::Dialect dialect = script::Dialect::kHost;
   } cases[] = {
       {"CleanFamilies",
-       {"/LABEL", "/MONEY:-3", "/IFVAL1<>VAL2", "/ENDVAL1", "/RANDOM:2", "/1RANDOM", "/GOTO:;ON",
+       {"/MONEY:-3", "/LABEL", "/IFVAL1<>VAL2", "/ENDVAL1", "/RANDOM:2", "/1RANDOM", "/GOTO:;ON",
         "/2RANDOM", ";ON", "/CHOICE:2", "/1CHOICE", "/LOOP", "/2CHOICE", "/LOAD:SUB.IGM", "/MID1,2",
         "/ENDING text"},
        {}},

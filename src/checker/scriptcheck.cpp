@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "checker/awardpaths.h"
+#include "checker/scriptlines.h"
 #include "script/commandtable.h"
 #include "script/flow.h"
 #include "script/loading.h"
@@ -20,13 +22,6 @@ using script::CommandRow;
 using script::CommandWord;
 using script::MarkerKind;
 
-struct Line {
-  int number = 0;
-  std::string raw;
-  std::string match;               // MatchLine with the macros unexpanded
-  size_t bar = std::string::npos;  // where the first macro starts in `match`
-};
-
 // A command line that sets a skip marker.
 struct Opener {
   const Line* line;
@@ -41,14 +36,6 @@ const char* DialectName(script::Dialect dialect) {
 
 script::Dialect OtherDialect(script::Dialect dialect) {
   return dialect == script::Dialect::kLord ? script::Dialect::kHost : script::Dialect::kLord;
-}
-
-// True when the line's MatchLine begins with the text, or may once its macros
-// are expanded. A "/" that a macro puts first makes text, never a command.
-bool MayBegin(const Line& line, std::string_view text) {
-  if (StartsWith(text, "/") && !StartsWith(line.match, "/")) return false;
-  if (StartsWith(line.match, text)) return true;
-  return line.bar != std::string::npos && StartsWith(text, line.match.substr(0, line.bar));
 }
 
 bool IsAlphaNumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -157,14 +144,6 @@ std::string_view FirstWord(const CommandRow& row, std::string_view match) {
   return script::WordOf(row, match)->word;
 }
 
-// True when no macro can change the positions the word's marker is read from.
-bool MarkersKnown(const CommandWord& word, const Line& line) {
-  const script::MarkerShape& shape = word.marker;
-  if (shape.kind == MarkerKind::kEndWord || line.bar == std::string::npos) return true;
-  const size_t count = shape.kind == MarkerKind::kLabel ? script::kLabelLength : shape.count;
-  return line.bar >= shape.at - 1 + count;
-}
-
 class ScriptChecker {
  public:
   ScriptChecker(const std::string& file, script::Dialect dialect)
@@ -225,6 +204,8 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
   for (const Line& line : lines_) CheckLine(line);
   CheckMarkersMet();
   CheckNesting();
+  for (Finding& finding : SecondAwards(file_, lines_, dialect_))
+    found_.push_back(std::move(finding));
   std::stable_sort(found_.begin(), found_.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   for (Finding& finding : found_) findings.Add(std::move(finding));

@@ -75,6 +75,19 @@ enum class Argument : uint8_t {
   kEngineLevel,  // the engine level the lines after it need
 };
 
+// Where the script goes on after the word, beyond the markers it sets.
+enum class Flow : uint8_t {
+  kOn,              // the next line (or the marker's line)
+  kEnds,            // the visit ends
+  kLabel,           // the next line; a /LOOP comes back to it
+  kLoop,            // back to the line after the last /LABEL run (none: a script error)
+  kGosub,           // the label's line; a /RETURN comes back to the line after this one
+  kReturn,          // back to the line after the last /GOSUB: (none: a script error)
+  kLoad,            // another script, which may /UNLOAD back to the next line
+  kUnload,          // back to the script that loaded this one
+  kBackOnQuestion,  // needs a /LABEL run before it; a "?" answer goes back to the line after it
+};
+
 struct CommandWord {
   std::string_view word;  // empty: an unused slot
   CommandHandler handler = nullptr;
@@ -85,6 +98,7 @@ struct CommandWord {
   ScriptError without = ScriptError::kNone;
   AwardRule award = AwardRule::kNone;
   Argument argument = Argument::kNone;
+  Flow flow = Flow::kOn;
 };
 
 struct CommandRow {

@@ -298,5 +298,26 @@ TEST(CommandWords, AwardRulesAreWhatTheHandlersDo) {
   });
 }
 
+// The flow a word names: a word that ends the visit ends it before the next
+// line, and a word that goes back needs the partner that sets where to.
+TEST(CommandWords, FlowsAreWhatTheHandlersDo) {
+  ForEachWord([](const CommandRow& row, const CommandWord& word) {
+    if (word.flow == Flow::kEnds) {
+      support::Rig rig;
+      rig.keyboard.Type("\r");
+      EXPECT_TRUE(rig.RunLines({ShortestLine(row, word), "Never shown"})) << word.word;
+      EXPECT_EQ(rig.serial.sent.find("Never shown"), std::string::npos) << word.word;
+    }
+    const bool back = word.flow == Flow::kLoop || word.flow == Flow::kReturn ||
+                      word.flow == Flow::kBackOnQuestion;
+    if (!back) return;
+    ASSERT_FALSE(word.after.empty()) << word.word;
+    const CommandRow* partner = FindCommand(std::string(word.after), Dialect::kHost);
+    ASSERT_NE(partner, nullptr) << word.after;
+    const Flow sets = WordOf(*partner, word.after)->flow;
+    EXPECT_EQ(sets, word.flow == Flow::kReturn ? Flow::kGosub : Flow::kLabel) << word.word;
+  });
+}
+
 }  // namespace
 }  // namespace quarn::script

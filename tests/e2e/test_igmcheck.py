@@ -196,3 +196,24 @@ def test_the_demo_folder_is_clean():
     result = igmcheck(DEMO / "quarn")
     assert result.stdout.decode() == "0 errors, 0 warnings\n"
     assert result.returncode == 0
+
+
+# A run gives one award: igmcheck warns where one path meets a second, and is quiet
+# where each branch gives one.
+@pytest.mark.parametrize("lines, warned", [
+    (["/MONEY:1", "Between them, text.", "/EXPER:1"], [4]),
+    (["/LABEL", "/MONEY:1", "/LOOP"], [3]),
+    (["/LABEL", "/CHOICE:2", "/1CHOICE", "/MONEY:1", "/GOTO:DONE", "/2CHOICE", "/EXPER:1",
+      "DONE"], []),
+    (["/RANDOM:2", "/1RANDOM", "/FIGHTS:1", "/HALT", "/2RANDOM", "/GIVEITEM:3"], []),
+    (["/MALE", "/MONEY:1", "/ENDSEX", "/FEMALE", "/EXPER:1", "/ENDSEX"], []),
+    (["/MALE", "/MONEY:1", "/ENDSEX", "/ADULT", "/EXPER:1", "/ENDADULT"], [6]),
+])
+def test_a_second_award_on_one_path_is_a_warning(tmp_path, lines, warned):
+    write_folder(tmp_path, {"A.IGM": ["ZORVANE IGM SCRIPT: Awards", *lines]})
+    result = igmcheck("A.IGM", cwd=tmp_path)
+    out = result.stdout.decode().splitlines()
+    assert out[-1] == "0 errors, %d warnings" % len(warned)
+    assert [int(line.split(":")[1]) for line in out[:-1]] == warned
+    assert all(": warning: " in line and "script error 1" in line for line in out[:-1])
+    assert result.returncode == (1 if warned else 0)
