@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "checker/awardpaths.h"
+#include "checker/paths.h"
 #include "checker/scriptlines.h"
 #include "script/commandtable.h"
 #include "script/flow.h"
@@ -204,7 +204,7 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
   for (const Line& line : lines_) CheckLine(line);
   CheckMarkersMet();
   CheckNesting();
-  for (Finding& finding : SecondAwards(file_, lines_, dialect_))
+  for (Finding& finding : FollowPaths(file_, lines_, dialect_))
     found_.push_back(std::move(finding));
   std::stable_sort(found_.begin(), found_.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });

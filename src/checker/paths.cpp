@@ -1,4 +1,4 @@
-#include "checker/awardpaths.h"
+#include "checker/paths.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,9 +86,9 @@ constexpr struct {
   const char* subject;
   char letter;
 } kLetterTests[] = {
-    {"/MALE", "SEX", 'M'},      {"/FEMALE", "SEX", 'F'},  {"/KNIGHT", "MOOD", 'K'},
-    {"/THIEF", "MOOD", 'T'},    {"/MYSTIC", "MOOD", 'M'}, {"/MANIAC", "MOOD", 'M'},
-    {"/DEPRESS", "MOOD", 'D'},  {"/PARANOID", "MOOD", 'P'},
+    {"/MALE", "SEX", 'M'},     {"/FEMALE", "SEX", 'F'},    {"/KNIGHT", "MOOD", 'K'},
+    {"/THIEF", "MOOD", 'T'},   {"/MYSTIC", "MOOD", 'M'},   {"/MANIAC", "MOOD", 'M'},
+    {"/DEPRESS", "MOOD", 'D'}, {"/PARANOID", "MOOD", 'P'},
 };
 
 // An /IFVAL against a whole number: "/IFVALn", the comparison, the number.
@@ -142,15 +142,14 @@ std::string KeyOf(const State& s) {
   }
   std::sort(facts.begin(), facts.end());
   std::string key = NumberText(static_cast<int64_t>(s.pos)) + "|" + s.marker + "|" +
-                    (s.award != 0 ? "A" : "") + "|" + NumberText(s.loop) + "|" +
-                    NumberText(s.ret);
+                    (s.award != 0 ? "A" : "") + "|" + NumberText(s.loop) + "|" + NumberText(s.ret);
   for (const std::string& f : facts) key += "|" + f;
   return key;
 }
 
-class AwardPaths {
+class PathWalk {
  public:
-  AwardPaths(const std::string& file, const std::vector<Line>& lines, script::Dialect dialect)
+  PathWalk(const std::string& file, const std::vector<Line>& lines, script::Dialect dialect)
       : file_(file), lines_(lines), dialect_(dialect) {}
 
   std::vector<Finding> Run() {
@@ -162,6 +161,10 @@ class AwardPaths {
     }
     std::vector<Finding> found;
     for (const auto& [number, first] : warned_) found.push_back(WarningAt(number, first));
+    for (const auto& [number, word] : unpartnered_)
+      found.push_back(PartnerWarningAt(number, *word));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return found;
   }
 
@@ -175,17 +178,22 @@ class AwardPaths {
   void Mark(State s, const CommandWord& word, const Line& line);
   size_t NextMeeting(const std::string& marker, size_t from);
   Finding WarningAt(int number, int first) const;
+  Finding PartnerWarningAt(int number, const CommandWord& word) const;
+  // Notes the word met before its partner ran, when a partner line stands
+  // earlier in the file.
+  void Unpartnered(size_t index, const CommandWord& word);
 
   const std::string& file_;
   const std::vector<Line>& lines_;
   script::Dialect dialect_;
   std::vector<State> todo_;
   std::set<std::string> seen_;
-  std::map<int, int> warned_;  // award line -> the award line before it
+  std::map<int, int> warned_;                      // award line -> the award line before it
+  std::map<int, const CommandWord*> unpartnered_;  // line -> its word, met before its partner
   std::map<std::string, std::vector<size_t>> meetings_;
 };
 
-void AwardPaths::Step(State s) {
+void PathWalk::Step(State s) {
   if (s.pos >= lines_.size()) return;  // the script ends
   if (!s.marker.empty()) {
     const size_t at = NextMeeting(s.marker, s.pos);
@@ -206,7 +214,7 @@ void AwardPaths::Step(State s) {
   RunLine(std::move(s), *row, *script::WordOf(*row, line.match));
 }
 
-void AwardPaths::RunLine(State s, const CommandRow& row, const CommandWord& word) {
+void PathWalk::RunLine(State s, const CommandRow& row, const CommandWord& word) {
   const Line& line = lines_[s.pos];
   // The award rule comes before the line's own numbers.
   if (script::RefusedAfterAward(word.award) && s.award != 0) {
@@ -234,7 +242,7 @@ void AwardPaths::RunLine(State s, const CommandRow& row, const CommandWord& word
   Follow(std::move(s), word, line);
 }
 
-void AwardPaths::Follow(State s, const CommandWord& word, const Line& line) {
+void PathWalk::Follow(State s, const CommandWord& word, const Line& line) {
   const size_t here = s.pos++;
   switch (word.flow) {
     case Flow::kEnds:
@@ -246,7 +254,7 @@ void AwardPaths::Follow(State s, const CommandWord& word, const Line& line) {
     case Flow::kLoop:
     case Flow::kReturn: {
       const int64_t back = word.flow == Flow::kLoop ? s.loop + 1 : s.ret;
-      if (back <= 0) return;  // a script error
+      if (back <= 0) return Unpartnered(here, word);
       s.pos = static_cast<size_t>(back);
       Push(std::move(s));
       return;
@@ -255,7 +263,7 @@ void AwardPaths::Follow(State s, const CommandWord& word, const Line& line) {
       s.ret = static_cast<int64_t>(here) + 1;
       break;
     case Flow::kBackOnQuestion: {
-      if (s.loop < 0) return;  // a script error
+      if (s.loop < 0) return Unpartnered(here, word);
       State again = s;
       again.pos = static_cast<size_t>(s.loop) + 1;
       Push(std::move(again));
@@ -268,7 +276,7 @@ void AwardPaths::Follow(State s, const CommandWord& word, const Line& line) {
   Mark(std::move(s), word, line);
 }
 
-void AwardPaths::Mark(State s, const CommandWord& word, const Line& line) {
+void PathWalk::Mark(State s, const CommandWord& word, const Line& line) {
   const MarkerKind kind = word.marker.kind;
   if (kind == MarkerKind::kNone) {
     Push(std::move(s));
@@ -303,7 +311,7 @@ void AwardPaths::Mark(State s, const CommandWord& word, const Line& line) {
   }
 }
 
-size_t AwardPaths::NextMeeting(const std::string& marker, size_t from) {
+size_t PathWalk::NextMeeting(const std::string& marker, size_t from) {
   auto [it, added] = meetings_.try_emplace(marker);
   if (added) {
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -314,7 +322,22 @@ size_t AwardPaths::NextMeeting(const std::string& marker, size_t from) {
   return at == it->second.end() ? lines_.size() : *at;
 }
 
-Finding AwardPaths::WarningAt(int number, int first) const {
+void PathWalk::Unpartnered(size_t index, const CommandWord& word) {
+  for (size_t i = 0; i < index; ++i) {
+    if (MayBegin(lines_[i], word.after)) {
+      unpartnered_.try_emplace(lines_[index].number, &word);
+      return;
+    }
+  }
+}
+
+Finding PathWalk::PartnerWarningAt(int number, const CommandWord& word) const {
+  return {file_, number, Severity::kWarning,
+          "one path meets this line before any " + std::string(word.after) +
+              " has run: script error " + NumberText(ScriptErrorNumber(word.without)) + " then"};
+}
+
+Finding PathWalk::WarningAt(int number, int first) const {
   std::string message;
   if (first == number) {
     message =
@@ -329,9 +352,9 @@ Finding AwardPaths::WarningAt(int number, int first) const {
 
 }  // namespace
 
-std::vector<Finding> SecondAwards(const std::string& file, const std::vector<Line>& lines,
-                                  script::Dialect dialect) {
-  return AwardPaths(file, lines, dialect).Run();
+std::vector<Finding> FollowPaths(const std::string& file, const std::vector<Line>& lines,
+                                 script::Dialect dialect) {
+  return PathWalk(file, lines, dialect).Run();
 }
 
 }  // namespace quarn::checker

@@ -1,4 +1,4 @@
-#include "checker/awardpaths.h"
+#include "checker/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +64,7 @@ TEST(SecondAwards, OnePathMeetsTwo) {
       {"TwoConditionsThatMayBothHold",
        {"/MALE", "/MONEY:1", "/ENDSEX", "/ADULT", "/EXPER:1", "/ENDADULT"},
        {6}},
-      {"MaleOrFemale",
-       {"/MALE", "/MONEY:1", "/ENDSEX", "/FEMALE", "/EXPER:1", "/ENDSEX"},
-       {}},
+      {"MaleOrFemale", {"/MALE", "/MONEY:1", "/ENDSEX", "/FEMALE", "/EXPER:1", "/ENDSEX"}, {}},
       {"OneClass",
        {"/KNIGHT", "/MONEY:1", "/ENDCLASS", "/THIEF", "/EXPER:1", "/ENDCLASS"},
        {},
@@ -86,6 +84,8 @@ TEST(SecondAwards, OnePathMeetsTwo) {
       {"TwoVariables",
        {"/IFVAL1=1", "/MONEY:1", "/ENDVAL1", "/IFVAL2=2", "/EXPER:1", "/ENDVAL2"},
        {6}},
+      {"ALabelJumpedOver", {"/GOTO:X", "/LABEL", "X", "/CHOICE:1", "/1CHOICE"}, {5}},
+      {"AReturnBeforeTheCall", {"/GOTO:X", "/GOSUB:X", "X", "/RETURN"}, {5}},
       {"TheAwardRuleComesBeforeTheSize", {"/MONEY:1", "/EXPER:9", "/FIGHTS:1"}, {3, 3}},
       {"ABadSizeEndsThePath", {"/EXPER:9", "/MONEY:1"}, {2}},
   };
@@ -100,7 +100,7 @@ TEST(SecondAwards, TheWarningNamesTheFirstAward) {
                                    {3, "/LABEL", "/LABEL"},
                                    {4, "/EXPER:1", "/EXPER:1"},
                                    {5, "/LOOP", "/LOOP"}};
-  const std::vector<Finding> found = SecondAwards("T.IGM", lines, script::Dialect::kHost);
+  const std::vector<Finding> found = FollowPaths("T.IGM", lines, script::Dialect::kHost);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(FormatFinding(found[0]),
             "T.IGM:4: warning: an award on one path after the award of line 2: a run gives only "
