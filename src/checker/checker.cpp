@@ -52,11 +52,14 @@ bool IsControlFileName(const std::string& path) {
 
 void Checker::CheckPath(const std::string& path) {
   if (!files_.CanOpen(path)) {
-    if (const auto names = files_.FileNamesIn(path)) {
-      CheckFolder(path, *names);
-    } else {
+    std::vector<std::string> names;
+    try {
+      names = files_.FileNames(path);
+    } catch (const Fault&) {
       findings_.Error(path, 0, "no such file");
+      return;
     }
+    CheckFolder(path, names);
     return;
   }
   Guarded(findings_, path, [&] {

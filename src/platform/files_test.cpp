@@ -423,13 +423,13 @@ TEST_P(FilesTest, AFolderListsItsFiles) {
   b().Put("Sub/A.ZOR", "x");
   b().Put("Sub/deeper/c.igm", "x");
   b().Put("top.txt", "x");
-  const auto names = files().FileNamesIn(b().Path("SUB"));
-  ASSERT_TRUE(names.has_value());
   std::vector<std::string> folded;
-  for (const std::string& name : *names) folded.push_back(FoldName(name));
+  for (const std::string& name : files().FileNames(b().Path("SUB"))) {
+    folded.push_back(FoldName(name));
+  }
   EXPECT_EQ(folded, (std::vector<std::string>{"a.zor", "b.igm"}));
-  EXPECT_FALSE(files().FileNamesIn(b().Path("top.txt")).has_value());
-  EXPECT_FALSE(files().FileNamesIn(b().Path("none")).has_value());
+  EXPECT_THROW(files().FileNames(b().Path("top.txt")), Fault);
+  EXPECT_THROW(files().FileNames(b().Path("none")), Fault);
 }
 
 TEST(LinuxFiles, ExactSpellingWinsElseFirstCaseInsensitiveMatch) {
@@ -616,6 +616,28 @@ TEST(LinuxFiles, AFolderIsScannedForASpellingOnceWhileUnchanged) {
   ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() / "big").c_str(), times, 0), 0);
   EXPECT_EQ(files.OpenText("BIG/HOME/TEST.IGM")->ReadLine(), "script");
   EXPECT_GT(opendirCalls, firstScans);
+}
+
+TEST(LinuxFiles, FoldersForTheThrowAwayInstallation) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "Igms/b.zor", std::string("art\x1a\r\nSAUCE", 12));
+  WriteDiskFile(dir.path() / "Igms/A.ZOR", "");
+  WriteDiskFile(dir.path() / "Igms/sub/inner.txt", "not listed");
+  LinuxFiles files(dir.path().string());
+
+  EXPECT_EQ(files.FileNames("IGMS"), (std::vector<std::string>{"A.ZOR", "b.zor"}));
+  EXPECT_EQ(files.ReadBytes("igms\\B.ZOR"), std::string("art\x1a\r\nSAUCE", 12));
+  const std::string made = files.MakeNewFolder("igms", "try-");
+  EXPECT_TRUE(fs::is_directory(made)) << made;
+  EXPECT_EQ(fs::path(made).parent_path(), dir.path() / "Igms");
+  EXPECT_NE(files.MakeNewFolder("igms", "try-"), made);
+  files.MakeFolder(made + "/node0");
+  EXPECT_TRUE(fs::is_directory(made + "/node0"));
+
+  EXPECT_THROW(files.MakeFolder(made + "/node0"), Fault);
+  EXPECT_THROW(files.FileNames("missing"), Fault);
+  EXPECT_THROW(files.ReadBytes("igms/sub"), Fault);
+  EXPECT_THROW(files.MakeNewFolder("missing", "try-"), Fault);
 }
 
 TEST(MemFiles, FailedWritesAndKeys) {

@@ -7,6 +7,7 @@
 
 #include "checker/findings.h"
 #include "checker/scriptcheck.h"
+#include "hostdata/filenames.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 #include "support/installation.h"
@@ -68,7 +69,8 @@ struct Raised {
 
 // The script error the visit ended with in the floor script, from QUARN.LOG.
 std::optional<Raised> RaisedIn(const Rig& visit) {
-  const std::string log = visit.files.Get(std::string(kHome) + "QUARN.LOG");
+  const std::string log =
+      visit.files.Get(std::string(kHome) + std::string(hostdata::kVisitLogFile));
   const size_t code = log.rfind("code=");
   if (code == std::string::npos) return std::nullopt;
   const size_t script = log.find(std::string("script=\"") + kFloorScript + "\"", code);

@@ -8,6 +8,7 @@
 #include "platform/dospath.h"
 #include "platform/textreader.h"
 #include "session/fault.h"
+#include "session/text.h"
 
 namespace quarn::platform {
 
@@ -301,7 +302,7 @@ std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int r
 
 bool MemFiles::CanOpen(const std::string& path) { return Exists(path); }
 
-std::optional<std::vector<std::string>> MemFiles::FileNamesIn(const std::string& folder) {
+std::vector<std::string> MemFiles::FileNames(const std::string& folder) {
   std::string prefix = Key(folder);
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   std::vector<std::string> names;
@@ -310,7 +311,10 @@ std::optional<std::vector<std::string>> MemFiles::FileNamesIn(const std::string&
       names.push_back(key.substr(prefix.size()));
     }
   }
-  if (names.empty()) return std::nullopt;
+  if (names.empty()) throw Fault("cannot read the folder " + folder, folder);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return UpperAscii(a) < UpperAscii(b);
+  });
   return names;
 }
 
@@ -330,6 +334,13 @@ void MemFiles::AppendText(const std::string& path, std::string_view bytes) {
 
 void MemFiles::Put(const std::string& path, std::string bytes) {
   Store(Key(path), std::move(bytes));
+}
+
+std::string MemFiles::ReadBytes(const std::string& path) {
+  const std::string key = Find(path);
+  const auto it = files_.find(key);
+  if (it == files_.end()) throw Fault("cannot open " + path + ": no such file", path);
+  return it->second;
 }
 
 bool MemFiles::Exists(const std::string& path) const { return files_.count(Find(path)) != 0; }

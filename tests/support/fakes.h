@@ -152,8 +152,9 @@ class MemFiles : public Files {
   bool Unchanged(const std::string& path, const FileStamp& stamp) override;
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
+  std::string ReadBytes(const std::string& path) override;
   // A folder is there while a file is in it; the names are as Key spells them.
-  std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) override;
+  std::vector<std::string> FileNames(const std::string& folder) override;
 
   void Put(const std::string& path, std::string bytes);
   bool Exists(const std::string& path) const;

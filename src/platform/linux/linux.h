@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -50,12 +51,16 @@ class LinuxFiles : public Files {
 
   // Resolve, from the root: the directory part without "." and ".." where it exists.
   std::string FullPath(const std::string& path) override;
-  std::optional<std::vector<std::string>> FileNamesIn(const std::string& folder) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
   // Directories are scanned for a spelling once while they stay unchanged.
   std::string Resolve(const std::string& dosPath) const;
   bool Unchanged(const std::string& path, const FileStamp& stamp) override;
+  std::string ReadBytes(const std::string& path) override;
+  std::vector<std::string> FileNames(const std::string& folder) override;
+  // mkdtemp(3) in the resolved parent.
+  std::string MakeNewFolder(const std::string& parent, const std::string& prefix) override;
+  void MakeFolder(const std::string& path) override;
 
  private:
   // What a scan of a directory found for a name, and the directory then.
