@@ -80,6 +80,14 @@ bool Possible(const std::vector<Fact>& facts, const Test& test, bool holds) {
   });
 }
 
+// True when the path has taken the test before: its outcome is known, and a
+// path that goes round a loop keeps one fact of it.
+bool Known(const std::vector<Fact>& facts, const Test& test) {
+  return std::any_of(facts.begin(), facts.end(), [&](const Fact& f) {
+    return f.test.subject == test.subject && f.test.op == test.op && f.test.k == test.k;
+  });
+}
+
 // The words that test one letter of the caller: at most one of a subject holds.
 constexpr struct {
   std::string_view word;
@@ -304,7 +312,7 @@ void PathWalk::Mark(State s, const CommandWord& word, const Line& line) {
       if (!holds && markers.empty()) continue;
       if (test && !Possible(s.facts, *test, holds)) continue;
       State branch = s;
-      if (test) branch.facts.push_back({*test, holds});
+      if (test && !Known(branch.facts, *test)) branch.facts.push_back({*test, holds});
       if (!holds) branch.marker = markers[0];
       Push(std::move(branch));
     }
