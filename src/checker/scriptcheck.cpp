@@ -204,8 +204,9 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
   for (const Line& line : lines_) CheckLine(line);
   CheckMarkersMet();
   CheckNesting();
-  for (Finding& finding : FollowPaths(file_, lines_, dialect_))
+  for (Finding& finding : FollowPaths(file_, lines_, dialect_)) {
     found_.push_back(std::move(finding));
+  }
   std::stable_sort(found_.begin(), found_.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   for (Finding& finding : found_) findings.Add(std::move(finding));
