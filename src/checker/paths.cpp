@@ -18,6 +18,7 @@ using script::CommandRow;
 using script::CommandWord;
 using script::Flow;
 using script::MarkerKind;
+using script::Reads;
 
 // A script with more states than this is left partly unexplored: a hint need
 // not be complete, and the check must stay quick.
@@ -88,17 +89,6 @@ bool Known(const std::vector<Fact>& facts, const Test& test) {
   });
 }
 
-// The words that test one letter of the caller: at most one of a subject holds.
-constexpr struct {
-  std::string_view word;
-  const char* subject;
-  char letter;
-} kLetterTests[] = {
-    {"/MALE", "SEX", 'M'},     {"/FEMALE", "SEX", 'F'},    {"/KNIGHT", "MOOD", 'K'},
-    {"/THIEF", "MOOD", 'T'},   {"/MYSTIC", "MOOD", 'M'},   {"/MANIAC", "MOOD", 'M'},
-    {"/DEPRESS", "MOOD", 'D'}, {"/PARANOID", "MOOD", 'P'},
-};
-
 // An /IFVAL against a whole number: "/IFVALn", the comparison, the number.
 std::optional<Test> VariableTest(std::string_view match) {
   static constexpr struct {
@@ -122,14 +112,20 @@ std::optional<Test> VariableTest(std::string_view match) {
 // line with macros or an /IFVAL against another variable.
 std::optional<Test> TestOf(const CommandWord& word, const Line& line) {
   if (line.bar != std::string::npos) return std::nullopt;
-  for (const auto& t : kLetterTests) {
-    if (word.word == t.word) return Test{t.subject, '=', t.letter};
+  switch (word.reads) {
+    case Reads::kSexLetter:
+      return Test{"SEX", '=', word.letter};
+    case Reads::kClassLetter:
+      return Test{"MOOD", '=', word.letter};
+    case Reads::kLevel: {
+      const int16_t n = LeadingInt16(Mid(line.match, 8, 3));
+      return Test{"LEVEL", n > 0 ? 'G' : n < 0 ? 'L' : 'F', n > 0 ? n : -n};
+    }
+    case Reads::kVariable:
+      return VariableTest(line.match);
+    case Reads::kOther:
+      break;
   }
-  if (word.word == "/LEVEL:") {
-    const int16_t n = LeadingInt16(Mid(line.match, 8, 3));
-    return Test{"LEVEL", n > 0 ? 'G' : n < 0 ? 'L' : 'F', n > 0 ? n : -n};
-  }
-  if (word.word == "/IFVAL") return VariableTest(line.match);
   // The same line tested again gives the same answer while nothing changes.
   return Test{"=" + TrimRight(line.match)};
 }
@@ -240,7 +236,7 @@ void PathWalk::RunLine(State s, const CommandRow& row, const CommandWord& word) 
   }
   if (script::GivesAward(word.award) && s.award == 0) s.award = line.number;
   const auto forget = [&](auto drop) { std::erase_if(s.facts, drop); };
-  if (word.word == "/VAL" || word.word == "/RAND:") {
+  if (word.setsVariables) {
     forget([](const Fact& f) { return StartsWith(f.test.subject, "VAL"); });
   } else if (word.flow == Flow::kLoad) {
     forget([](const Fact& f) { return !Stable(f.test.subject); });

@@ -88,6 +88,17 @@ enum class Flow : uint8_t {
   kBackOnQuestion,  // needs a /LABEL run before it; a "?" answer goes back to the line after it
 };
 
+// What a block's test reads, so that tools can tell blocks that cannot both
+// run. Any word not named here reads something else: only the same line
+// tested again is known to give the same answer.
+enum class Reads : uint8_t {
+  kOther,
+  kSexLetter,    // holds when the caller's sex letter is the word's letter
+  kClassLetter,  // holds when the caller's class (mood) letter is the word's letter
+  kLevel,        // the threshold rule on the caller's level, the number at 8
+  kVariable,     // /IFVALn: VALn compared with what follows the comparison
+};
+
 struct CommandWord {
   std::string_view word;  // empty: an unused slot
   CommandHandler handler = nullptr;
@@ -99,6 +110,9 @@ struct CommandWord {
   AwardRule award = AwardRule::kNone;
   Argument argument = Argument::kNone;
   Flow flow = Flow::kOn;
+  Reads reads = Reads::kOther;
+  char letter = 0;             // for kSexLetter and kClassLetter
+  bool setsVariables = false;  // changes VAL1..VAL9
 };
 
 struct CommandRow {

@@ -319,5 +319,52 @@ TEST(CommandWords, FlowsAreWhatTheHandlersDo) {
   });
 }
 
+// What a test word reads is what its handler tests: the word's letter as the
+// caller's sex or class letter holds and another fails; and the words that
+// change the variables do.
+TEST(CommandWords, ReadsAreWhatTheHandlersTest) {
+  ForEachWord([](const CommandRow& row, const CommandWord& word) {
+    if (word.reads != Reads::kSexLetter && word.reads != Reads::kClassLetter) return;
+    for (const char letter : {word.letter, '?'}) {
+      support::Rig rig;
+      rig.session.runner->scriptDialect = row.dialect.value_or(Dialect::kHost);
+      rig.session.player.sexLetter = std::string(1, letter);
+      rig.session.moodLetter = letter;
+      EXPECT_FALSE(familykit::Hand(rig, word.word)) << word.word;
+      EXPECT_EQ(rig.session.runner->skipMarker.empty(), letter == word.letter) << word.word;
+    }
+  });
+  const struct {
+    const char* line;
+    bool holds;  // with level 5 and VAL1 3
+  } tests[] = {{"/LEVEL:5", true},
+               {"/LEVEL:6", false},
+               {"/LEVEL:-5", true},
+               {"/IFVAL1=3", true},
+               {"/IFVAL1>3", false}};
+  for (const auto& t : tests) {
+    support::Rig rig;
+    rig.session.player.level = 5;
+    rig.session.vars->val[1] = 3;
+    EXPECT_FALSE(familykit::Hand(rig, t.line)) << t.line;
+    EXPECT_EQ(rig.session.runner->skipMarker.empty(), t.holds) << t.line;
+    const Reads reads = WordFor(t.line, Dialect::kHost).reads;
+    EXPECT_TRUE(reads == Reads::kLevel || reads == Reads::kVariable) << t.line;
+  }
+  std::set<std::string_view> setters;
+  for (const char* line : {"/VAL1=7", "/RAND:3"}) {
+    support::Rig rig;
+    rig.session.vars->val[1] = 100;
+    EXPECT_FALSE(familykit::Hand(rig, line)) << line;
+    EXPECT_NE(rig.session.vars->val[1], 100) << line;
+    const CommandWord& word = WordFor(line, Dialect::kHost);
+    EXPECT_TRUE(word.setsVariables) << line;
+    setters.insert(word.word);
+  }
+  ForEachWord([&](const CommandRow&, const CommandWord& word) {
+    EXPECT_TRUE(!word.setsVariables || setters.count(word.word) == 1) << word.word;
+  });
+}
+
 }  // namespace
 }  // namespace quarn::script
