@@ -165,8 +165,9 @@ class PathWalk {
     }
     std::vector<Finding> found;
     for (const auto& [number, first] : warned_) found.push_back(WarningAt(number, first));
-    for (const auto& [number, word] : unpartnered_)
+    for (const auto& [number, word] : unpartnered_) {
       found.push_back(PartnerWarningAt(number, *word));
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return found;
