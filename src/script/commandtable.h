@@ -3,8 +3,10 @@
 // words and its further condition (minimum length, dialect) holds; the word
 // that begins the line names the handler. The table is plain data, reachable
 // without a visit, and describes itself (the award rule a word follows, the
-// markers it sets, what its argument is), so that tools such as the script
-// checker read what the runner will do with a line from the rows alone.
+// markers it sets, what its argument is, where the script goes on, what a test
+// reads), so that tools such as the script checker read what the runner will
+// do with a line from the rows alone. Rows name their fields; the compiler
+// counts them.
 #pragma once
 
 #include <array>
