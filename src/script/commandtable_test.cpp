@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "hostdata/conditions.h"
+#include "hostdata/state.h"
 #include "script/loading.h"
 #include "script/numeric.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "script/strings.h"
 #include "session/text.h"
 #include "support/familykit.h"
