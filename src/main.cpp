@@ -5,8 +5,11 @@
 // a usage error or a bad drop file exits 2 before any visit starts.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,9 +87,29 @@ std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sa
   return "";
 }
 
+// How long --connect waits for the board's socket to take the connection.
+constexpr double kConnectSeconds = 10;
+
+// --node-dir and --connect, before anything is read or written: "" when the
+// program now runs in the node directory and holds the connection (fd -1 for
+// none), else the error line.
+std::string SetUpForBoard(const quarn::cli::Options& options, int& connection) {
+  connection = -1;
+  if (!options.nodeDir.empty() && chdir(options.nodeDir.c_str()) != 0) {
+    return "quarn: --node-dir " + options.nodeDir + ": cannot enter: " + std::strerror(errno);
+  }
+  if (options.connect.empty()) return "";
+  const quarn::platform::Connection made =
+      quarn::platform::ConnectTo(options.connectHost, options.connectPort, kConnectSeconds);
+  if (made.fd < 0) return "quarn: --connect " + options.connect + ": " + made.error;
+  connection = made.fd;
+  return "";
+}
+
 // One visit on the real platform; the terminal is restored when it returns.
 // A standard stream closed at start is no keyboard, screen or channel.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
+void RunOneVisit(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
+                 const std::string& commandLine, int connection,
                  const quarn::platform::StandardStreams& streams) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
@@ -96,7 +119,9 @@ void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandL
   quarn::platform::TerminalDisplay display(role);
   quarn::platform::LinuxKeyboard keyboard(role);
   quarn::platform::LinuxSerialKit serial(role);
-  serial.SetUtf8(utf8);
+  serial.SetUtf8(options.utf8);
+  serial.SetRaw(options.raw);
+  if (connection >= 0) serial.UseConnection(connection);
   quarn::platform::Console console(&display);
   quarn::platform::StderrDiagnostics diagnostics(role, serial);
 
@@ -122,14 +147,20 @@ int main(int argc, char** argv) {
   if (options.help) return Print(quarn::cli::HelpText(DocPlace()));
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
+  // The board's handle names one of its descriptors, not our connection.
+  if (!options.dropFile.empty() && !quarn::startup::ParseCommandLine(options.commandLine).hasNode) {
+    return Refuse("quarn: --dropfile: the command line names no node", true);
+  }
+  int connection = -1;
+  if (const std::string error = SetUpForBoard(options, connection); !error.empty()) {
+    return Refuse(error, false);
+  }
   quarn::platform::LinuxFiles files;
   // Before anything of our own is opened, so the handle named is the board's.
   if (!options.dropFile.empty()) {
-    const quarn::startup::CommandLine parsed =
-        quarn::startup::ParseCommandLine(options.commandLine);
-    if (!parsed.hasNode) return Refuse("quarn: --dropfile: the command line names no node", true);
-    const std::string error =
-        quarn::cli::ApplyDropFile(files, options.dropFile, parsed.node, options.stdio);
+    const int16_t node = quarn::startup::ParseCommandLine(options.commandLine).node;
+    const std::string error = quarn::cli::ApplyDropFile(files, options.dropFile, node,
+                                                        options.stdio, std::max(connection, 0));
     if (!error.empty()) return Refuse(error, false);
   }
 
@@ -139,7 +170,8 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8, streams);
+  RunOneVisit(files, options, sandbox ? sandbox->commandLine : options.commandLine, connection,
+              streams);
   if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
   return 0;
 }

@@ -16,7 +16,8 @@ namespace quarn::door {
 std::string ModemFileName(int16_t node);
 // Reads the ten fields of the modem file (Fault when missing, unreadable or a
 // field too large for its width), opens the channel and applies the FOSSIL
-// check (its message on the local screen, then the program ends).
+// check (its message on the local screen, then the program ends). A channel
+// the kit has fixed (FixedPort) replaces the file's port and FOSSIL fields.
 void OpenModem(DoorSession& session);
 // True when the modem file named a port above 0.
 bool IsRemote(const DoorSession& session);
