@@ -86,10 +86,10 @@ Connection ConnectTo(const std::string& host, uint16_t port, double timeoutSecon
   for (const struct addrinfo* at = found; at != nullptr; at = at->ai_next) {
     const int fd = ConnectOne(*at, deadline);
     if (fd >= 0) return {MovedUp(fd), ""};
-    result.error = errno == ETIMEDOUT ? "no connection within " +
-                                            std::to_string(static_cast<int>(timeoutSeconds)) +
-                                            " seconds"
-                                      : std::strerror(errno);
+    result.error = errno == ETIMEDOUT
+                       ? "no connection within " +
+                             std::to_string(static_cast<int>(timeoutSeconds)) + " seconds"
+                       : std::strerror(errno);
     if (errno == ETIMEDOUT) break;
   }
   return result;

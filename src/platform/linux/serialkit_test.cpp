@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -438,6 +439,10 @@ TEST(ConnectTo, TheConnectionServesTheCallerWhateverTheModemFileSays) {
     int16_t irq = 0;
     kit.Open(local, irq);
     EXPECT_EQ(irq, kFossilSignature);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(made.fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_EQ(noDelay, 1) << "sent without delay, as every TCP channel";
     SendAll(kit, "hi");
     EXPECT_EQ(ReadFromPeer(board, 8), "\xff\xfb\x01\xff\xfb\x03hi") << "telnet, as on any TCP";
     kit.Close();
