@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   if (options.help) return Print(quarn::cli::HelpText(DocPlace()));
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
-  // The board's handle names one of its descriptors, not our connection.
+  // A usage error first: a command line that cannot be used connects nowhere.
   if (!options.dropFile.empty() && !quarn::startup::ParseCommandLine(options.commandLine).hasNode) {
     return Refuse("quarn: --dropfile: the command line names no node", true);
   }
