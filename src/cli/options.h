@@ -17,6 +17,9 @@ struct Options {
   bool utf8 = false;      // the caller's channel carries UTF-8 (also QUARN_CHARSET)
   std::string dropFile;   // "" when there is none
   std::string tryFolder;  // --try: the IGM folder to play in a sandbox; "" when none
+  bool keep = false;      // --keep: the sandbox stays after the visit
+  std::string record;     // --record: the file a --try visit is recorded in; "" when none
+  std::string replay;     // --replay: the recording a --try visit replays; "" when none
   // The board's set-up: where to start, how to reach the caller.
   bool raw = false;         // --raw: no telnet on the channel, bytes as they are
   std::string connect;      // --connect HOST:PORT as given; "" when none
