@@ -16,11 +16,14 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/dropfile.h"
+#include "cli/inside.h"
 #include "cli/options.h"
 #include "cli/recording.h"
 #include "cli/sandbox.h"
 #include "cli/tryvisit.h"
+#include "door/state.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/stderrdiagnostics.h"
 #include "platform/platform.h"
@@ -67,9 +70,34 @@ int Refuse(const std::string& line, bool withHint) {
   return kUsageError;
 }
 
+void Warn(const std::string& line) {
+  const std::string text = line + '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// --check, --inside, --clear-inside: the report on standard output, or the
+// line that says why not on standard error.
+int RunSysopTool(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options) {
+  quarn::platform::LinuxClock clock;
+  std::string out;
+  int status = 0;
+  if (options.check) {
+    status = quarn::cli::RunCheck(files, clock,
+                                  {options.commandLine, options.dropFile, options.stdio}, out);
+    if (status == quarn::cli::kCheckUsage) return Refuse(out.substr(0, out.size() - 1), true);
+    return Print(out) == 0 ? status : 1;
+  }
+  status = options.inside ? quarn::cli::ListInside(files, options.commandLine, out)
+                          : quarn::cli::ClearInside(files, clock, options.clearInside,
+                                                    options.commandLine, out);
+  if (status == 0) return Print(out);
+  std::fputs(out.c_str(), stderr);
+  return status;
 }
 
 // --try: the sandbox built from the folder, with the node folder made the
@@ -104,14 +132,10 @@ struct TryRun {
 // How long --connect waits for the board's socket to take the connection.
 constexpr double kConnectSeconds = 10;
 
-// --node-dir and --connect, before anything is read or written: "" when the
-// program now runs in the node directory and holds the connection (fd -1 for
-// none), else the error line.
-std::string SetUpForBoard(const quarn::cli::Options& options, int& connection) {
+// --connect, before anything is written: "" with the connection in
+// `connection` (-1 for none), else the error line.
+std::string ConnectForBoard(const quarn::cli::Options& options, int& connection) {
   connection = -1;
-  if (!options.nodeDir.empty() && chdir(options.nodeDir.c_str()) != 0) {
-    return "quarn: --node-dir " + options.nodeDir + ": cannot enter: " + std::strerror(errno);
-  }
   if (options.connect.empty()) return "";
   const quarn::platform::Connection made =
       quarn::platform::ConnectTo(options.connectHost, options.connectPort, kConnectSeconds);
@@ -130,11 +154,12 @@ void RunSession(quarn::DoorSession& session, const std::string& commandLine) {
 
 // One visit on the real platform; the terminal is restored when it returns.
 // A standard stream closed at start is no keyboard, screen or channel. A
-// replay reads no key and draws nothing. connection: the caller's socket
-// made by --connect, or -1.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
-                 const std::string& commandLine, int connection,
-                 const quarn::platform::StandardStreams& streams, TryRun* run) {
+// replay reads no key and draws nothing. The plain line of a start-up stop to
+// say now that the screen is given back ("" for none).
+// connection: the caller's socket made by --connect, or -1.
+std::string RunOneVisit(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
+                        const std::string& commandLine, int connection,
+                        const quarn::platform::StandardStreams& streams, TryRun* run) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
   role.inputOpen = streams.open[STDIN_FILENO];
@@ -168,6 +193,7 @@ void RunOneVisit(quarn::platform::LinuxFiles& files, const quarn::cli::Options& 
     run->recorded = tryVisit->Recorded(run->folder);
     run->places = tryVisit->Places();
   }
+  return diagnostics.SayAfterScreen() ? session.visitLog.stopLine : std::string();
 }
 
 // The outcome of a --try visit: the recording written, the replay compared,
@@ -228,7 +254,8 @@ int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& option
   quarn::platform::LinuxFiles sandboxFiles;
   const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
   if (!error.empty()) return Refuse(error, false);
-  RunOneVisit(files, options, sandbox->commandLine, -1, streams, &run);
+  const std::string stopLine = RunOneVisit(files, options, sandbox->commandLine, -1, streams, &run);
+  if (!stopLine.empty()) Warn(stopLine);
   return FinishTry(files, options, *sandbox, run);
 }
 
@@ -244,25 +271,40 @@ int main(int argc, char** argv) {
   if (options.help) return Print(quarn::cli::HelpText(DocPlace()));
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
-  // A usage error first: a command line that cannot be used connects nowhere.
-  if (!options.dropFile.empty() && !quarn::startup::ParseCommandLine(options.commandLine).hasNode) {
-    return Refuse("quarn: --dropfile: the command line names no node", true);
-  }
-  int connection = -1;
-  if (const std::string error = SetUpForBoard(options, connection); !error.empty()) {
-    return Refuse(error, false);
+  if (!options.nodeDir.empty() && chdir(options.nodeDir.c_str()) != 0) {
+    return Refuse(
+        "quarn: --node-dir " + options.nodeDir + ": cannot enter: " + std::strerror(errno), false);
   }
   quarn::platform::LinuxFiles files;
+  if (options.check || options.inside || !options.clearInside.empty()) {
+    return RunSysopTool(files, options);
+  }
   // Before anything of our own is opened, so the handle named is the board's.
+  std::string commandLine = options.commandLine;
+  quarn::cli::DropFile drop;
   if (!options.dropFile.empty()) {
-    const int16_t node = quarn::startup::ParseCommandLine(options.commandLine).node;
-    const std::string error = quarn::cli::ApplyDropFile(files, options.dropFile, node,
-                                                        options.stdio, std::max(connection, 0));
+    const std::string error = quarn::cli::ReadDropFile(files, options.dropFile, drop,
+                                                       options.stdio || !options.connect.empty());
     if (!error.empty()) return Refuse(error, false);
+  }
+  int connection = -1;
+  if (const std::string error = ConnectForBoard(options, connection); !error.empty()) {
+    return Refuse(error, false);
+  }
+  if (!options.dropFile.empty()) {
+    const quarn::cli::NodeChoice choice =
+        quarn::cli::ChooseNode(options.commandLine, drop, options.dropFile);
+    if (!choice.warning.empty()) Warn(choice.warning);
+    const std::string error = quarn::cli::WriteNodeFiles(files, options.dropFile, drop, choice.node,
+                                                         options.stdio, std::max(connection, 0));
+    if (!error.empty()) return Refuse(error, false);
+    commandLine = choice.commandLine;
   }
 
   if (options.tryFolder.empty()) {
-    RunOneVisit(files, options, options.commandLine, connection, streams, nullptr);
+    const std::string stopLine =
+        RunOneVisit(files, options, commandLine, connection, streams, nullptr);
+    if (!stopLine.empty()) Warn(stopLine);
     return 0;
   }
   return RunTry(files, options, streams);
