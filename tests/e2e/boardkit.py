@@ -27,14 +27,14 @@ IAC, WILL, ECHO, SUPPRESS_GO_AHEAD = 255, 251, 1, 3
 CONNECT_WAIT = 20.0  # how long the board waits for the door to call back
 
 
-def door32_sys(handle, name, minutes, comm_type=2, node=1):
+def door32_sys(handle, name, minutes, comm_type=2, node=0):
     """DOOR32.SYS as a board writes it: eleven lines, CR LF."""
     lines = [str(comm_type), str(handle), "38400", "Test Board 1.0", "7", name, name, "20",
              str(minutes), "1", str(node)]
     return "".join(line + "\r\n" for line in lines).encode("latin-1")
 
 
-def door_sys(name, minutes, node=1):
+def door_sys(name, minutes, node=0):
     """The 52-line DOOR.SYS of a board that runs its doors on standard I/O."""
     lines = ["0"] * 52
     lines[0], lines[3], lines[9], lines[18], lines[35] = "COM1:", str(node), name, str(minutes), name
