@@ -1,7 +1,7 @@
 """The one Python kit for running quarn: every e2e test, `make stress`, the
 node-cost bench and the telnet demo use it.
 
-  record    PLAYERS.DAT's layout and records (the C++ layout, once in Python)
+  players   PLAYERS.DAT's layout and records (the C++ layout, once in Python)
   install   installations (a copy of the demo), node files, the environment
   channels  the caller's channel: socket pairs, handing over descriptor 9, telnet
   screens   what a terminal shows, rendered by pyte            (pyte)
@@ -11,7 +11,7 @@ node-cost bench and the telnet demo use it.
 
 The first three need only the standard library; the names of the modules that
 need pexpect or pyte are taken from here on first use, so a script that only
-imports quarnkit.record or quarnkit.channels never loads them.
+imports quarnkit.players or quarnkit.channels never loads them.
 """
 import importlib
 
@@ -23,7 +23,7 @@ from .install import (BOARD_CALLER, CALLER, DEFAULT_ARGS, DEMO, KIT, QUARN, REPO
 from .play import (CURSOR, LOCAL_TERM, NEWS_RULE, REWARD_EXPERIENCE, REWARD_MONEY, answer,
                    clock_texts_near_now, clocks_until_the_end, days_around_now, faketime_env,
                    play, reward_on_top, status_clock, wait_re)
-from .record import (COLUMNS, FIELDS, MARKER_AT, RECORD_LENGTH, Field, column, in_program,
+from .players import (COLUMNS, FIELDS, MARKER_AT, RECORD_LENGTH, Field, column, in_program,
                      masked, number)
 
 HERE = KIT.parent  # tests/e2e

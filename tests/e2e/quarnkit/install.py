@@ -8,7 +8,7 @@ import shutil
 import time
 from pathlib import Path
 
-from . import record as rec
+from . import players as rec
 from .channels import CALLER_FD
 
 KIT = Path(__file__).resolve().parent

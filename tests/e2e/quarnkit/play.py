@@ -9,7 +9,7 @@ import glob
 import re
 import time
 
-from .record import number
+from .players import number
 
 CURSOR = "\u2590"  # the block cursor of every prompt (CP437 222)
 

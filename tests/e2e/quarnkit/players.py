@@ -76,9 +76,19 @@ def build(values):
     return bytes(out)
 
 
+def renamed(record, name):
+    """The record with another player's name in it."""
+    return build({"name": name})[:FIELDS["money"].offset] + record[FIELDS["money"].offset:]
+
+
 def records(data):
     """PLAYERS.DAT's bytes as records (a cut-off last one as it is)."""
     return [data[at:at + RECORD_LENGTH] for at in range(0, len(data), RECORD_LENGTH)]
+
+
+def record_at(data, index):
+    """Record `index` (0-based) of PLAYERS.DAT's bytes."""
+    return data[index * RECORD_LENGTH:(index + 1) * RECORD_LENGTH]
 
 
 def name_of(record):
