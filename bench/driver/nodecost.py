@@ -32,8 +32,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "tests/e2e"))
 from quarnkit import (BOARD_CALLER as CALLER_BOARD, CALLER as CALLER_PLAYER,  # noqa: E402
-                      CALLER_FD, DEMO, PAIRS, REPO, Installation, crlf_lines, environment,
-                      modem_line, players)
+                      CALLER_FD, DEMO, PAIRS, REPO, crlf_lines, environment, modem_line,
+                      players)
 
 CURSOR = b"\xde\x08"
 RUB_OUT = b" \x08\x08 \x08"
@@ -172,13 +172,12 @@ class Node:
     def visit(self, inst, kind="unix", terminal=True):
         board, caller = PAIRS[kind]()
         program = Program([self.quarn, "N0", "#../quarn/"], inst / "node0", board,
-                          environment(Installation(inst), "xterm"), terminal=terminal)
+                          environment(inst), terminal=terminal)
         return program, Caller(caller)
 
     def tool(self, argv, inst, kind="unix", out_to_caller=False):
         board, caller = PAIRS[kind]()
-        program = Program(argv, inst / "node0", board, environment(Installation(inst), "xterm"),
-                          out_to_caller)
+        program = Program(argv, inst / "node0", board, environment(inst), out_to_caller)
         return program, Caller(caller)
 
     def cat(self, path, inst, kind):

@@ -120,9 +120,11 @@ def wait_for_marker(inst, present, timeout=5.0, name=CALLER):
         time.sleep(0.005)
 
 
-def environment(inst, term, extra=None):
-    """The program's whole environment: HOME is the installation's root."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(inst.root),
+def environment(inst, term="xterm", extra=None):
+    """The program's whole environment: HOME is the installation's root (inst
+    an Installation or the root's path)."""
+    home = inst.root if isinstance(inst, Installation) else inst
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home),
            "TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
     env.update(extra or {})
     return env
