@@ -68,14 +68,15 @@ int Print(const std::string& text) {
 
 // --try: the sandbox built from the folder, with the node folder made the
 // current directory; the error line when it cannot be.
-std::string EnterSandbox(const std::string& folder, std::optional<quarn::cli::Sandbox>& sandbox) {
+std::string EnterSandbox(quarn::platform::Files& files, const std::string& folder,
+                         std::optional<quarn::cli::Sandbox>& sandbox) {
   const quarn::cli::DemoPlace demo =
-      quarn::cli::FindDemo(std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
+      quarn::cli::FindDemo(files, std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
   if (!demo.error.empty()) return demo.error;
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (ec) return "quarn: --try: no temporary folder: " + ec.message();
-  quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(folder, demo.folder, temp);
+  quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(files, folder, demo.folder, temp);
   if (!built.error.empty()) return built.error;
   if (chdir(built.sandbox.node.c_str()) != 0) {
     return "quarn: --try: cannot enter " + built.sandbox.node.string();
@@ -135,11 +136,12 @@ int main(int argc, char** argv) {
 
   std::optional<quarn::cli::Sandbox> sandbox;
   if (!options.tryFolder.empty()) {
-    const std::string error = EnterSandbox(options.tryFolder, sandbox);
+    quarn::platform::LinuxFiles sandboxFiles;
+    const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
     if (!error.empty()) return Refuse(error, false);
   }
 
   RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8, streams);
-  if (sandbox) return Print(quarn::cli::SandboxReport(*sandbox));
+  if (sandbox) return Print(quarn::cli::SandboxReport(files, *sandbox));
   return 0;
 }

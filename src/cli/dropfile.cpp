@@ -4,8 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "door/seriallink.h"
-#include "door/statusline.h"
+#include "hostdata/filenames.h"
 #include "platform/linux/linux.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -190,7 +189,7 @@ std::vector<platform::TextFile> NodeFiles(const DropFile& file, DropChannel chan
   const std::string modem = ModemNameField(file.callerName) + "," + std::to_string(modemPort) +
                             ",0,8,0,1,0,0," + std::to_string(useFossil) + ",0\r\n";
   const std::string timeLeft = " " + std::to_string(file.minutesLeft) + " \r\n 0 \r\n";
-  return {{door::ModemFileName(node), modem}, {door::TimeLeftFileName(node), timeLeft}};
+  return {{hostdata::ModemFileName(node), modem}, {hostdata::TimeLeftFileName(node), timeLeft}};
 }
 
 std::string ApplyDropFile(platform::Files& files, const std::string& path, int16_t node,

@@ -1,17 +1,19 @@
 #include "cli/sandbox.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <system_error>
 
+#include "hostdata/filenames.h"
 #include "hostdata/playerrecord.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "script/floormenu.h"
+#include "session/fault.h"
 #include "session/text.h"
+#include "startup/settings.h"
 
 namespace quarn::cli {
 namespace {
@@ -27,25 +29,15 @@ constexpr size_t kMaxFloors = 400;
 constexpr size_t kShownTitleLength = 60;
 constexpr size_t kShownNameLength = 40;
 constexpr size_t kShownNewsLines = 20;
-constexpr const char* kVisitLog = "QUARN.LOG";
-constexpr std::array<const char*, 3> kInfoScreens = {"QUARN1.ANS", "QUARN2.ANS", "QUARN4.ANS"};
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-std::optional<std::string> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
-}
-
-bool WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+std::optional<std::string> ReadBytes(platform::Files& files, const fs::path& path) {
+  try {
+    return files.ReadBytes(path.string());
+  } catch (const Fault&) {
+    return std::nullopt;
+  }
 }
 
 // The lines of a text file as the door reads them: CR LF, LF or a lone CR end
@@ -72,39 +64,12 @@ bool EndsWithUpper(const std::string& name, std::string_view suffix) {
   return upper.size() > suffix.size() && upper.ends_with(suffix);
 }
 
-// The names of the regular files directly in a folder, sorted as the
-// upper-cased names sort; nullopt when the folder cannot be read.
-std::optional<std::vector<std::string>> FileNames(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return std::nullopt;
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : it) {
-    std::error_code kind;
-    if (entry.is_regular_file(kind)) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return UpperAscii(a) < UpperAscii(b);
-  });
-  return names;
-}
+bool SameName(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
 
-// The spelling of the file in `names` that the door would take for `name`.
-std::optional<std::string> FindName(const std::vector<std::string>& names, std::string_view name) {
-  if (std::find(names.begin(), names.end(), name) != names.end()) return std::string(name);
-  for (const std::string& n : names) {
-    if (UpperAscii(n) == UpperAscii(name)) return n;
-  }
-  return std::nullopt;
-}
-
-// Removes every spelling of the name from the folder, so the file written
-// next is the only one the door can find.
-void RemoveEverySpelling(const fs::path& folder, std::string_view name) {
-  for (const std::string& n : FileNames(folder).value_or(std::vector<std::string>{})) {
-    std::error_code ec;
-    if (UpperAscii(n) == UpperAscii(name)) fs::remove(folder / n, ec);
-  }
+// True for a file of the IGM folder that the sandbox never takes over: its
+// own log and trip limit would spoil the visit.
+bool LeftBehind(const std::string& name) {
+  return SameName(name, hostdata::kVisitLogFile) || SameName(name, hostdata::kSettingsFile);
 }
 
 // Text shown in the elevator script: no line end, no macro, printable only.
@@ -117,18 +82,28 @@ std::string Shown(std::string_view text, size_t most) {
   return out;
 }
 
-std::string ElevatorScript(const fs::path& home, const std::vector<std::string>& floors,
-                           const std::string& folderName) {
+// The title line of the control file the door would open for a floor entry.
+std::optional<std::string> FloorTitle(platform::Files& files, const fs::path& home,
+                                      const std::string& entry) {
+  for (const std::string& name : script::ControlFileNames(entry)) {
+    if (!files.CanOpen((home / name).string())) continue;
+    const std::vector<std::string> lines = TextLines(ReadBytes(files, home / name).value_or(""));
+    if (lines.size() > 1) return TrimRight(lines[1]);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string ElevatorScript(platform::Files& files, const fs::path& home,
+                           const std::vector<std::string>& floors, const std::string& folderName) {
   std::string text = "ZORVANE IGM SCRIPT: Sandbox\r\n/CLEAR\r\n";
   text += "`%  Trying the IGMs of " + Shown(folderName, kShownNameLength) + "\r\n";
   text +=
       "`8  A throw-away installation: trips are not limited, your folder is never written.\r\n\r\n";
   for (size_t i = 0; i < floors.size(); ++i) {
-    const std::optional<std::string> control = ReadBytes(home / floors[i]);
-    const std::vector<std::string> lines = TextLines(control.value_or(""));
-    const std::string title =
-        lines.size() > 1 ? Shown(TrimRight(lines[1]), kShownTitleLength) : "`8(no title line)";
-    text += "`7  " + PadRight(std::to_string(i + 1), 4) + "`8-- `0" + title + "  `8(" +
+    const std::optional<std::string> title = FloorTitle(files, home, floors[i]);
+    text += "`7  " + PadRight(std::to_string(i + 1), 4) + "`8-- `0" +
+            (title ? Shown(*title, kShownTitleLength) : "`8(no title line)") + "  `8(" +
             Shown(floors[i], kShownNameLength) + ")\r\n";
   }
   text += "\r\n`5  A floor number plays it, `7?`5 shows this list again, `7X`5 leaves.\r\n";
@@ -167,7 +142,8 @@ std::string NodeConfig(std::string demoConfig) {
 
 class Builder {
  public:
-  Builder(const fs::path& folder, const fs::path& demo) : folder_(folder), demo_(demo) {}
+  Builder(platform::Files& files, const fs::path& folder, const fs::path& demo)
+      : files_(files), folder_(folder), demo_(demo) {}
 
   SandboxResult Build(const fs::path& tempBase);
 
@@ -176,17 +152,21 @@ class Builder {
     error_ = kErrorPrefix + std::move(line);
     return false;
   }
+  bool Fail(const Fault& fault) { return Fail(fault.what()); }
   bool ReadFolder();
   bool MakeRoot(const fs::path& tempBase);
   bool Copy(const fs::path& from, const fs::path& to);
   bool Write(const fs::path& path, std::string_view bytes);
+  bool ReadFloorList();
   bool FillHome();
   bool FillData();
   bool FillNode();
 
+  platform::Files& files_;
   fs::path folder_;
   fs::path demo_;
   std::vector<std::string> names_;  // the folder's files
+  bool hasFloorList_ = false;
   Sandbox box_;
   std::string error_;
 };
@@ -194,17 +174,21 @@ class Builder {
 bool Builder::ReadFolder() {
   std::error_code ec;
   if (!fs::is_directory(folder_, ec)) return Fail(Quoted(folder_) + " is not a folder");
-  std::optional<std::vector<std::string>> names = FileNames(folder_);
-  if (!names) return Fail(Quoted(folder_) + " cannot be read");
-  names_ = std::move(*names);
+  try {
+    names_ = files_.FileNames(folder_.string());
+  } catch (const Fault&) {
+    return Fail(Quoted(folder_) + " cannot be read");
+  }
   for (const std::string& name : names_) {
     if ((EndsWithUpper(name, ".ZOR") || EndsWithUpper(name, ".LOR")) &&
         box_.floors.size() < kMaxFloors) {
       box_.floors.push_back(name);
     }
   }
-  if (box_.floors.empty() && !FindName(names_, "IGMLIST.DAT")) {
-    return Fail(Quoted(folder_) + " holds no control file (*.ZOR, *.LOR) and no IGMLIST.DAT");
+  hasFloorList_ = files_.CanOpen((folder_ / hostdata::kIgmListFile).string());
+  if (box_.floors.empty() && !hasFloorList_) {
+    return Fail(Quoted(folder_) + " holds no control file (*.ZOR, *.LOR) and no " +
+                std::string(hostdata::kIgmListFile));
   }
   return true;
 }
@@ -223,108 +207,117 @@ bool Builder::MakeRoot(const fs::path& tempBase) {
     return Fail("the temporary folder " + Quoted(tempBase) + " is inside " + Quoted(folder_) +
                 ", which is never written: set TMPDIR to another folder");
   }
-  std::random_device device;
-  std::mt19937_64 generator(device());
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "quarn-try-";
-    for (int i = 0; i < 8; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+  try {
     std::error_code ec;
-    if (fs::create_directory(tempBase / name, ec)) {
-      box_.root = fs::absolute(tempBase / name, ec);
-      box_.node = box_.root / "node0";
-      box_.home = box_.root / "quarn";
-      for (const fs::path& sub : {box_.node, box_.home, box_.root / "data"}) {
-        if (!fs::create_directory(sub, ec)) return Fail("cannot create " + Quoted(sub));
-      }
-      return true;
+    box_.root = fs::absolute(files_.MakeNewFolder(tempBase.string(), "quarn-try-"), ec);
+    box_.node = box_.root / "node0";
+    box_.home = box_.root / "quarn";
+    for (const fs::path& sub : {box_.node, box_.home, box_.root / "data"}) {
+      files_.MakeFolder(sub.string());
     }
-    if (ec) return Fail("cannot create a folder in " + Quoted(tempBase) + ": " + ec.message());
+  } catch (const Fault& fault) {
+    return Fail(fault);
   }
-  return Fail("no free folder name in " + Quoted(tempBase));
+  return true;
 }
 
 bool Builder::Copy(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
-    return Fail("cannot copy " + Quoted(from) + ": " + ec.message());
+  try {
+    files_.WriteText(to.string(), files_.ReadBytes(from.string()));
+  } catch (const Fault& fault) {
+    return Fail("cannot copy " + Quoted(from) + ": " + fault.what());
   }
   return true;
 }
 
 bool Builder::Write(const fs::path& path, std::string_view bytes) {
-  return WriteBytes(path, bytes) || Fail("cannot write " + Quoted(path));
+  try {
+    files_.WriteText(path.string(), bytes);
+  } catch (const Fault& fault) {
+    return Fail(fault);
+  }
+  return true;
+}
+
+// The floors as the door will read them from the list: a list of the
+// folder's own, else one written of its control files.
+bool Builder::ReadFloorList() {
+  const fs::path list = box_.home / hostdata::kIgmListFile;
+  if (!hasFloorList_) {
+    std::string text;
+    for (const std::string& floor : box_.floors) text += floor + "\r\n";
+    if (!Write(list, text)) return false;
+  }
+  try {
+    std::vector<std::string> entries = startup::ReadIgmListEntries(*files_.OpenText(list.string()));
+    box_.floors.clear();
+    for (const std::string& entry : entries) box_.floors.push_back(TrimRight(entry));
+  } catch (const Fault& fault) {
+    return Fail(fault);
+  }
+  return true;
 }
 
 bool Builder::FillHome() {
   const fs::path& home = box_.home;
+  // The log then holds this visit alone; the settings allow any number of trips.
   for (const std::string& name : names_) {
-    if (!Copy(folder_ / name, home / name)) return false;
+    if (!LeftBehind(name) && !Copy(folder_ / name, home / name)) return false;
   }
-  if (std::optional<std::string> list = FindName(names_, "IGMLIST.DAT")) {
-    box_.floors.clear();
-    for (const std::string& line : TextLines(ReadBytes(home / *list).value_or(""))) {
-      if (box_.floors.size() < kMaxFloors) box_.floors.push_back(TrimRight(line));
-    }
-  } else {
-    std::string text;
-    for (const std::string& floor : box_.floors) text += floor + "\r\n";
-    if (!Write(home / "IGMLIST.DAT", text)) return false;
-  }
-  if (!FindName(names_, "igmlist.txt")) {
+  if (!ReadFloorList()) return false;
+  if (!files_.CanOpen((folder_ / "igmlist.txt").string())) {
     std::error_code ec;  // "." is shown by its own name
     const fs::path named = fs::weakly_canonical(fs::absolute(folder_, ec), ec);
-    const std::string script = ElevatorScript(home, box_.floors, named.filename().string());
+    const std::string script = ElevatorScript(files_, home, box_.floors, named.filename().string());
     if (!Write(home / "igmlist.txt", script)) return false;
   }
-  const std::vector<std::string> demoHome =
-      FileNames(demo_ / "quarn").value_or(std::vector<std::string>{});
-  for (const char* screen : kInfoScreens) {
-    const std::optional<std::string> demoScreen = FindName(demoHome, screen);
-    if (!FindName(names_, screen) && demoScreen) {
-      if (!Copy(demo_ / "quarn" / *demoScreen, home / screen)) return false;
+  for (std::string_view screen : hostdata::kInfoScreenFiles) {
+    const fs::path demoScreen = demo_ / "quarn" / screen;
+    if (!files_.CanOpen((folder_ / screen).string()) && files_.CanOpen(demoScreen.string())) {
+      if (!Copy(demoScreen, home / screen)) return false;
     }
   }
-  // The log then holds this visit alone; the settings allow any number of trips.
-  RemoveEverySpelling(home, kVisitLog);
-  RemoveEverySpelling(home, "QuarnIgm.Cfg");
-  return Write(home / "QuarnIgm.Cfg",
+  return Write(home / hostdata::kSettingsFile,
                "Quarn settings of a --try sandbox\r\nLine 3: trips per day\r\n" +
                    std::to_string(kSandboxTrips) + "\r\n");
 }
 
 bool Builder::FillData() {
   const fs::path data = box_.root / "data";
-  std::optional<std::vector<std::string>> names = FileNames(demo_ / "data");
-  if (!names) return Fail("cannot read the demo's data folder " + Quoted(demo_ / "data"));
-  for (const std::string& name : *names) {
+  std::vector<std::string> names;
+  try {
+    names = files_.FileNames((demo_ / "data").string());
+  } catch (const Fault&) {
+    return Fail("cannot read the demo's data folder " + Quoted(demo_ / "data"));
+  }
+  // The fresh player is the only one: the demo's players are left behind.
+  for (const std::string& name : names) {
+    if (SameName(name, hostdata::kNameListFile) || SameName(name, hostdata::kPlayersFile)) continue;
     if (!Copy(demo_ / "data" / name, data / name)) return false;
   }
-  RemoveEverySpelling(data, "NAMELIST.DAT");
-  RemoveEverySpelling(data, "PLAYERS.DAT");
-  box_.playersFile = data / "PLAYERS.DAT";
+  box_.playersFile = data / hostdata::kPlayersFile;
   box_.newsFile = data / "NEWS.TXT";
-  if (const std::optional<std::string> news = FindName(*names, "NEWS.TXT")) {
-    box_.newsFile = data / *news;
+  for (const std::string& name : names) {
+    if (SameName(name, "NEWS.TXT")) {
+      box_.newsFile = data / name;
+      break;
+    }
   }
-  std::error_code ec;
-  box_.newsBytesBefore = fs::exists(box_.newsFile, ec) ? fs::file_size(box_.newsFile, ec) : 0;
-  return Write(data / "NAMELIST.DAT",
+  box_.newsBytesBefore = ReadBytes(files_, box_.newsFile).value_or("").size();
+  return Write(data / hostdata::kNameListFile,
                std::string(kSandboxBoardName) + "~" + std::string(kSandboxPlayerName) + "\r\n") &&
          Write(box_.playersFile, FreshPlayerRecord());
 }
 
 bool Builder::FillNode() {
-  const std::vector<std::string> demoNode =
-      FileNames(demo_ / "node0").value_or(std::vector<std::string>{});
-  const std::optional<std::string> configName = FindName(demoNode, "ZORVANE.CFG");
-  const std::optional<std::string> config =
-      configName ? ReadBytes(demo_ / "node0" / *configName) : std::nullopt;
-  if (!config) return Fail("cannot read the demo's " + Quoted(demo_ / "node0/ZORVANE.CFG"));
-  return Write(box_.node / "ZORVANE.CFG", NodeConfig(*config)) &&
-         Write(box_.node / "MODEM.CFG",
+  const fs::path demoConfig = demo_ / "node0" / hostdata::HostConfigFileName(0);
+  const std::optional<std::string> config = ReadBytes(files_, demoConfig);
+  if (!config) return Fail("cannot read the demo's " + Quoted(demoConfig));
+  return Write(box_.node / hostdata::HostConfigFileName(0), NodeConfig(*config)) &&
+         Write(box_.node / hostdata::ModemFileName(0),
                std::string(kSandboxBoardName) + ",0,0,8,0,1,0,0,0,0\r\n") &&
-         Write(box_.node / "TimeLeft.0", " " + std::to_string(kSandboxMinutes) + " \r\n 0 \r\n");
+         Write(box_.node / hostdata::TimeLeftFileName(0),
+               " " + std::to_string(kSandboxMinutes) + " \r\n 0 \r\n");
 }
 
 SandboxResult Builder::Build(const fs::path& tempBase) {
@@ -341,8 +334,8 @@ SandboxResult Builder::Build(const fs::path& tempBase) {
   return result;
 }
 
-std::string NewsReport(const Sandbox& sandbox) {
-  std::string news = ReadBytes(sandbox.newsFile).value_or("");
+std::string NewsReport(platform::Files& files, const Sandbox& sandbox) {
+  std::string news = ReadBytes(files, sandbox.newsFile).value_or("");
   news = news.size() >= sandbox.newsBytesBefore ? news.substr(sandbox.newsBytesBefore) : news;
   const std::vector<std::string> lines = TextLines(news);
   std::string text = "  news lines:    " + sandbox.newsFile.string() + " (" +
@@ -354,8 +347,8 @@ std::string NewsReport(const Sandbox& sandbox) {
   return text;
 }
 
-std::string RecordReport(const Sandbox& sandbox) {
-  const std::string record = ReadBytes(sandbox.playersFile).value_or("");
+std::string RecordReport(platform::Files& files, const Sandbox& sandbox) {
+  const std::string record = ReadBytes(files, sandbox.playersFile).value_or("");
   std::string text = "  player record: " + sandbox.playersFile.string() + ", record 1";
   if (record.size() < static_cast<size_t>(hostdata::kRecordLength)) return text + "\n";
   const auto field = [&record](hostdata::Column column) {
@@ -368,20 +361,20 @@ std::string RecordReport(const Sandbox& sandbox) {
 
 }  // namespace
 
-DemoPlace FindDemo(const char* override, const fs::path& programDirectory,
+DemoPlace FindDemo(platform::Files& files, const char* override, const fs::path& programDirectory,
                    const fs::path& sourceDemo) {
-  const auto holdsDemo = [](const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_regular_file(folder / "node0/ZORVANE.CFG", ec) &&
-           fs::is_regular_file(folder / "data/Stuff.Dat", ec);
+  const std::string config = "node0/" + hostdata::HostConfigFileName(0);
+  const std::string tables = "data/" + std::string(hostdata::kHostTablesFile);
+  const auto holdsDemo = [&](const fs::path& folder) {
+    return files.CanOpen((folder / config).string()) && files.CanOpen((folder / tables).string());
   };
   DemoPlace place;
   if (override != nullptr && *override != '\0') {
     if (holdsDemo(override)) {
       place.folder = override;
     } else {
-      place.error = std::string(kErrorPrefix) + "QUARN_DEMO=" + Quoted(override) +
-                    " holds no node0/ZORVANE.CFG and data/Stuff.Dat";
+      place.error = std::string(kErrorPrefix) + "QUARN_DEMO=" + Quoted(override) + " holds no " +
+                    config + " and " + tables;
     }
     return place;
   }
@@ -397,17 +390,17 @@ DemoPlace FindDemo(const char* override, const fs::path& programDirectory,
   return place;
 }
 
-SandboxResult BuildSandbox(const fs::path& igmFolder, const fs::path& demo,
+SandboxResult BuildSandbox(platform::Files& files, const fs::path& igmFolder, const fs::path& demo,
                            const fs::path& tempBase) {
-  return Builder(igmFolder, demo).Build(tempBase);
+  return Builder(files, igmFolder, demo).Build(tempBase);
 }
 
-std::string SandboxReport(const Sandbox& sandbox) {
+std::string SandboxReport(platform::Files& files, const Sandbox& sandbox) {
   std::string text = "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
                      sandbox.root.string() + "\n  host data from " + sandbox.demo.string() + "\n" +
-                     NewsReport(sandbox) + RecordReport(sandbox);
-  const fs::path log = sandbox.home / kVisitLog;
-  if (const std::optional<std::string> lines = ReadBytes(log)) {
+                     NewsReport(files, sandbox) + RecordReport(files, sandbox);
+  const fs::path log = sandbox.home / hostdata::kVisitLogFile;
+  if (const std::optional<std::string> lines = ReadBytes(files, log)) {
     text += "  visit log:     " + log.string() + "\n";
     for (const std::string& line : TextLines(*lines)) text += "    " + line + "\n";
   }

@@ -13,12 +13,16 @@
 #include <string_view>
 #include <vector>
 
+namespace quarn::platform {
+class Files;
+}
+
 namespace quarn::cli {
 
 // The caller of every sandbox visit: their name on the board and in the game.
 inline constexpr std::string_view kSandboxBoardName = "IGM Tester";
 inline constexpr std::string_view kSandboxPlayerName = "Tester";
-// QuarnIgm.Cfg's line 3 in the sandbox: as many trips as the count can hold.
+// The settings file's line 3 in the sandbox: as many trips as the count can hold.
 inline constexpr int kSandboxTrips = 32767;
 inline constexpr int kSandboxMinutes = 60;
 
@@ -28,8 +32,8 @@ struct Sandbox {
   std::filesystem::path node;         // node0/: the current directory of the visit
   std::filesystem::path home;         // quarn/: the copy of the folder
   std::filesystem::path newsFile;     // data/NEWS.TXT, as node 0's host configuration names it
-  std::filesystem::path playersFile;  // data/PLAYERS.DAT, the fresh player first
-  std::vector<std::string> floors;    // the control files of the floors, in order
+  std::filesystem::path playersFile;  // the player file in data/, the fresh player first
+  std::vector<std::string> floors;    // the floor list's entries as the door keeps them
   uintmax_t newsBytesBefore = 0;      // the news file's size before the visit
   std::string commandLine;            // what the visit is started with (node 0, home quarn/)
 };
@@ -40,28 +44,29 @@ struct SandboxResult {
 };
 
 // The demo installation whose host data the sandbox takes (a folder holding
-// node0/ZORVANE.CFG and data/Stuff.Dat). override (QUARN_DEMO; nullptr or ""
-// when unset) is the only place looked at when given; otherwise the installed
-// demo beside the program (<prefix>/bin -> <prefix>/share/quarn/demo), then
-// sourceDemo (the source tree's demo/, for a program in its build tree).
-// error names the places looked at when none holds a demo.
+// node 0's host configuration in node0/ and the host tables in data/). override (QUARN_DEMO;
+// nullptr or "" when unset) is the only place looked at when given; otherwise the installed demo
+// beside the program (<prefix>/bin -> <prefix>/share/quarn/demo), then sourceDemo (the source
+// tree's demo/, for a program in its build tree). error names the places looked at when none holds
+// a demo.
 struct DemoPlace {
   std::filesystem::path folder;
   std::string error;
 };
-DemoPlace FindDemo(const char* override, const std::filesystem::path& programDirectory,
+DemoPlace FindDemo(platform::Files& files, const char* override,
+                   const std::filesystem::path& programDirectory,
                    const std::filesystem::path& sourceDemo);
 
 // Builds the sandbox for the IGM folder in a new directory under tempBase.
 // Fails (error set, nothing left under tempBase) when the folder cannot be
-// read, holds no control file (*.ZOR, *.LOR) and no IGMLIST.DAT, or the demo
+// read, holds no control file (*.ZOR, *.LOR) and no floor list, or the demo
 // or the temporary directory cannot be used. Never writes into igmFolder.
-SandboxResult BuildSandbox(const std::filesystem::path& igmFolder,
+SandboxResult BuildSandbox(platform::Files& files, const std::filesystem::path& igmFolder,
                            const std::filesystem::path& demo,
                            const std::filesystem::path& tempBase);
 
 // What is printed once the visit is over: where the installation was kept,
 // the news lines the visit added and the player record it left.
-std::string SandboxReport(const Sandbox& sandbox);
+std::string SandboxReport(platform::Files& files, const Sandbox& sandbox);
 
 }  // namespace quarn::cli

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostdata/playerrecord.h"
+#include "platform/linux/linux.h"
 #include "session/text.h"
 
 namespace quarn::cli {
@@ -98,7 +99,12 @@ std::string Line(const std::string& bytes, size_t n) {  // n from 1, CR LF lines
   return line;
 }
 
-TEST(BuildSandbox, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
+class SandboxTest : public ::testing::Test {
+ protected:
+  platform::LinuxFiles files;
+};
+
+TEST_F(SandboxTest, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   TempDir temp;
   const fs::path demo = WriteDemo(temp.path());
   const fs::path folder = temp.path() / "my igms";
@@ -110,7 +116,7 @@ TEST(BuildSandbox, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   const fs::path base = temp.path() / "tmp";
   fs::create_directory(base);
 
-  const SandboxResult result = BuildSandbox(folder, demo, base);
+  const SandboxResult result = BuildSandbox(files, folder, demo, base);
   ASSERT_EQ(result.error, "");
   const Sandbox& box = result.sandbox;
   EXPECT_EQ(box.root.parent_path(), base);
@@ -149,7 +155,7 @@ TEST(BuildSandbox, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   EXPECT_EQ(players.substr(hostdata::kLevel.offset, 2), "1 ");
 }
 
-TEST(BuildSandbox, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
+TEST_F(SandboxTest, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
   TempDir temp;
   const fs::path demo = WriteDemo(temp.path());
   const fs::path folder = temp.path() / "igms";
@@ -160,7 +166,7 @@ TEST(BuildSandbox, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
   Put(folder / "quarn.log", "an old run\n");
   const auto before = Snapshot(folder);
 
-  const SandboxResult result = BuildSandbox(folder, demo, temp.path());
+  const SandboxResult result = BuildSandbox(files, folder, demo, temp.path());
   ASSERT_EQ(result.error, "");
   const fs::path home = result.sandbox.home;
   EXPECT_EQ(result.sandbox.floors, (std::vector<std::string>{"ONE", "TWO.LOR"}));
@@ -178,7 +184,25 @@ TEST(BuildSandbox, KeepsTheFoldersOwnListsAndScreensButNotItsTripLimit) {
   EXPECT_EQ(Snapshot(folder), before);
 }
 
-TEST(BuildSandbox, RefusesWhatCannotBePlayedAndLeavesNothingBehind) {
+TEST_F(SandboxTest, ReadsTheFloorListAsTheDoorDoes) {
+  TempDir temp;
+  const fs::path demo = WriteDemo(temp.path());
+  const fs::path folder = temp.path() / "igms";
+  // The list's case differs from the files', and a long line keeps 15 characters.
+  Put(folder / "IgmList.Dat", "one\r\nlongfloorname-which-is-cut\r\n");
+  Put(folder / "One.Zor", "Zorvane IGM Script\r\n`2The first\r\nONE1.IGM\r\n");
+  Put(folder / "LONGFLOORNAME-W.ZOR", "Zorvane IGM Script\r\n`3The long one\r\nL1.IGM\r\n");
+
+  const SandboxResult result = BuildSandbox(files, folder, demo, temp.path());
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.sandbox.floors, (std::vector<std::string>{"one", "longfloorname-w"}));
+  const std::string elevator = Get(result.sandbox.home / "igmlist.txt");
+  EXPECT_NE(elevator.find("`0`2The first  `8(one)\r\n"), std::string::npos) << elevator;
+  EXPECT_NE(elevator.find("`0`3The long one  `8(longfloorname-w)\r\n"), std::string::npos)
+      << elevator;
+}
+
+TEST_F(SandboxTest, RefusesWhatCannotBePlayedAndLeavesNothingBehind) {
   TempDir temp;
   const fs::path demo = WriteDemo(temp.path());
   const fs::path scriptsOnly = temp.path() / "scripts";
@@ -201,7 +225,7 @@ TEST(BuildSandbox, RefusesWhatCannotBePlayedAndLeavesNothingBehind) {
   for (const auto& c : cases) {
     const fs::path base = temp.path() / "base";
     fs::create_directory(base);
-    const SandboxResult result = BuildSandbox(c.folder, c.demo, base);
+    const SandboxResult result = BuildSandbox(files, c.folder, c.demo, base);
     EXPECT_EQ(result.error.rfind("quarn: --try: ", 0), 0u) << result.error;
     EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
     EXPECT_TRUE(fs::is_empty(base)) << c.folder;
@@ -211,14 +235,14 @@ TEST(BuildSandbox, RefusesWhatCannotBePlayedAndLeavesNothingBehind) {
   const auto before = Snapshot(good);
   for (const fs::path& base : {good, good / "tmp", good / "." / "tmp"}) {
     fs::create_directories(base);
-    const SandboxResult result = BuildSandbox(good, demo, base);
+    const SandboxResult result = BuildSandbox(files, good, demo, base);
     EXPECT_NE(result.error.find("is inside"), std::string::npos) << base << result.error;
     if (base != good) fs::remove(base);
   }
   EXPECT_EQ(Snapshot(good), before);
 }
 
-TEST(FindDemo, TheOverrideAloneElseTheInstalledOneElseTheSourceTree) {
+TEST_F(SandboxTest, FindDemoTheOverrideAloneElseTheInstalledOneElseTheSourceTree) {
   TempDir temp;
   const fs::path installed = WriteDemo(temp.path() / "usr/share/quarn").parent_path() / "demo";
   const fs::path bin = temp.path() / "usr/bin";
@@ -226,30 +250,30 @@ TEST(FindDemo, TheOverrideAloneElseTheInstalledOneElseTheSourceTree) {
   const fs::path otherBin = temp.path() / "build";
   const std::string chosen = source.string();
 
-  EXPECT_EQ(FindDemo(nullptr, bin, source).folder, installed);
-  EXPECT_EQ(FindDemo("", otherBin, source).folder, source);
-  EXPECT_EQ(FindDemo(chosen.c_str(), bin, "").folder, source);
+  EXPECT_EQ(FindDemo(files, nullptr, bin, source).folder, installed);
+  EXPECT_EQ(FindDemo(files, "", otherBin, source).folder, source);
+  EXPECT_EQ(FindDemo(files, chosen.c_str(), bin, "").folder, source);
 
-  const DemoPlace wrong = FindDemo(bin.c_str(), bin, source);
+  const DemoPlace wrong = FindDemo(files, bin.c_str(), bin, source);
   EXPECT_TRUE(wrong.folder.empty());
   EXPECT_NE(wrong.error.find("QUARN_DEMO=\"" + bin.string() + "\""), std::string::npos);
-  const DemoPlace none = FindDemo(nullptr, otherBin, temp.path() / "nowhere");
+  const DemoPlace none = FindDemo(files, nullptr, otherBin, temp.path() / "nowhere");
   EXPECT_TRUE(none.folder.empty());
   EXPECT_NE(none.error.find((temp.path() / "nowhere").string()), std::string::npos);
   EXPECT_NE(none.error.find("QUARN_DEMO"), std::string::npos);
 }
 
-TEST(SandboxReport, NamesThePlaceTheNewNewsLinesAndTheRecord) {
+TEST_F(SandboxTest, ReportNamesThePlaceTheNewNewsLinesAndTheRecord) {
   TempDir temp;
   const fs::path folder = temp.path() / "igms";
   Put(folder / "A.ZOR", "Zorvane IGM Script\r\nA\r\nA1.IGM\r\n");
-  const SandboxResult result = BuildSandbox(folder, WriteDemo(temp.path()), temp.path());
+  const SandboxResult result = BuildSandbox(files, folder, WriteDemo(temp.path()), temp.path());
   ASSERT_EQ(result.error, "");
   const Sandbox& box = result.sandbox;
   std::ofstream(box.newsFile, std::ios::app) << "`2Tester found \xdb gold\r\nsecond\r\n";
   Put(box.home / "QUARN.LOG", "2026-12-22 09:00:53 node=0 visit end=completed\n");
 
-  const std::string report = SandboxReport(box);
+  const std::string report = SandboxReport(files, box);
   EXPECT_NE(report.find("kept in\n  " + box.root.string() + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find(box.newsFile.string() + " (2 new)\n    `2Tester found \u2588 gold\n"
                                                 "    second\n"),

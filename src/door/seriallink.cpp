@@ -8,6 +8,7 @@
 #include "door/sessionend.h"
 #include "door/statusline.h"
 #include "door/visitlog.h"
+#include "hostdata/filenames.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -41,12 +42,8 @@ void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& mode
 
 }  // namespace
 
-std::string ModemFileName(int16_t node) {
-  return node == 0 ? std::string("MODEM.CFG") : "MODEM." + NumberText(node);
-}
-
 void OpenModem(DoorSession& session) {
-  const std::string name = ModemFileName(session.nodeNumber);
+  const std::string name = hostdata::ModemFileName(session.nodeNumber);
   session.stepName = StepModemRead(name);
   {
     const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);

@@ -12,8 +12,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// "MODEM.CFG" for node 0, "MODEM." + node otherwise.
-std::string ModemFileName(int16_t node);
 // Reads the ten fields of the modem file (Fault when missing, unreadable or a
 // field too large for its width), opens the channel and applies the FOSSIL
 // check (its message on the local screen, then the program ends).

@@ -14,12 +14,6 @@ using support::Line;
 using support::Rig;
 using support::RunToEnd;
 
-TEST(ModemFile, NamedByNode) {
-  EXPECT_EQ(ModemFileName(0), "MODEM.CFG");
-  EXPECT_EQ(ModemFileName(3), "MODEM.3");
-  EXPECT_EQ(ModemFileName(12), "MODEM.12");
-}
-
 TEST(OpenModem, ReadsTheTenFieldsAndOpensTheChannel) {
   Rig rig(Line::kLocal);
   rig.session.nodeNumber = 3;

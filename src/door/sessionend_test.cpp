@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/seriallink.h"
 #include "door/statusline.h"
+#include "hostdata/filenames.h"
 #include "hostdata/playerrecord.h"
 #include "session/leadingnumber.h"
 #include "support/rig.h"
@@ -183,7 +184,7 @@ TEST(StalledCaller, TheClockHangUpsAndTheStallLimitStillEndTheVisit) {
     EXPECT_TRUE(rig.serial.closed);
     EXPECT_EQ(rig.serial.sent, "");
     if (c.minutes == 1) {
-      EXPECT_EQ(rig.files.Get(TimeLeftFileName(0)), " 0 \r\n 59 \r\n");
+      EXPECT_EQ(rig.files.Get(hostdata::TimeLeftFileName(0)), " 0 \r\n 59 \r\n");
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "door/seriallink.h"
 #include "door/sessionend.h"
 #include "door/visitlog.h"
+#include "hostdata/filenames.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -78,10 +79,8 @@ void RunTick(DoorSession& session, double now) {
 
 }  // namespace
 
-std::string TimeLeftFileName(int16_t node) { return "TimeLeft." + NumberText(node); }
-
 void LoadTime(DoorSession& session) {
-  const std::string name = TimeLeftFileName(session.nodeNumber);
+  const std::string name = hostdata::TimeLeftFileName(session.nodeNumber);
   const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
   session.time.minutesLeft = ReadTimeNumber(*reader, name);
   session.time.secondsLeft = ReadTimeNumber(*reader, name);
@@ -89,7 +88,7 @@ void LoadTime(DoorSession& session) {
 
 void SaveTime(DoorSession& session) {
   session.platform.files->WriteText(
-      TimeLeftFileName(session.nodeNumber),
+      hostdata::TimeLeftFileName(session.nodeNumber),
       TimeFileNumber(session.time.minutesLeft) + TimeFileNumber(session.time.secondsLeft));
 }
 

@@ -11,8 +11,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// "TimeLeft." + node number.
-std::string TimeLeftFileName(int16_t node);
 // Reads minutes and seconds from the time-left file. Throws Fault when missing.
 void LoadTime(DoorSession& session);
 // Creates or replaces the time-left file: " m " CR LF " s " CR LF.

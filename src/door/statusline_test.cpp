@@ -23,11 +23,6 @@ TEST(ClockText, MinutesColonTwoDigitSeconds) {
   EXPECT_EQ(ClockText(-1, 59), "-1:59");
 }
 
-TEST(TimeLeftFile, NamedByNode) {
-  EXPECT_EQ(TimeLeftFileName(0), "TimeLeft.0");
-  EXPECT_EQ(TimeLeftFileName(12), "TimeLeft.12");
-}
-
 TEST(TimeLeftFile, LoadsTwoNumbers) {
   const struct {
     std::string bytes;

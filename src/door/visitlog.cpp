@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "hostdata/filenames.h"
 #include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
@@ -55,7 +56,8 @@ LogStamp StampOf(DoorSession& session) {
 void Append(DoorSession& session, const std::string& line) {
   if (session.homeDirectory.empty()) return;
   try {
-    session.platform.files->AppendText(session.homeDirectory + kVisitLogName, line);
+    session.platform.files->AppendText(session.homeDirectory + std::string(hostdata::kVisitLogFile),
+                                       line);
   } catch (const Fault&) {
     // Nowhere else to put it: the diagnostics carry only the reports.
   }

@@ -21,8 +21,6 @@ struct DoorSession;
 
 namespace quarn::door {
 
-inline constexpr const char* kVisitLogName = "QUARN.LOG";
-
 // The word after end= for each way a visit ends.
 std::string_view VisitEndName(VisitEnd end);
 

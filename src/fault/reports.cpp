@@ -11,6 +11,7 @@
 #include "door/sessionend.h"
 #include "door/statusline.h"
 #include "door/visitlog.h"
+#include "hostdata/filenames.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -66,14 +67,15 @@ void GeneralReport(DoorSession& session) {
 }
 
 void NameLookupReport(DoorSession& session) {
-  door::LogFaultReport(session, session.host.dataDirectory + "NAMELIST.DAT");
+  door::LogFaultReport(session, session.host.dataDirectory + std::string(hostdata::kNameListFile));
   HandlerReport(session, "No Name Found");
 }
 
 // Entered from the host-table handler's catch block, which sits inside the
 // general handler's try: a fault here therefore reaches the general report.
 void StartupReport(DoorSession& session) {
-  door::LogStartupStop(session, "startup-stopped", session.host.dataDirectory + "Stuff.Dat");
+  door::LogStartupStop(session, "startup-stopped",
+                       session.host.dataDirectory + std::string(hostdata::kHostTablesFile));
   session.platform.console->model().Clear();
   Say(session, "Error Encountered:");
   SayStep(session);

@@ -1,4 +1,5 @@
 #include "hostdata/hostconfig.h"
+#include "hostdata/filenames.h"
 
 #include <array>
 
@@ -18,15 +19,11 @@ constexpr size_t kPlayerNameWidth = 15;
 
 }  // namespace
 
-std::string NodeFileName(const std::string& base, int16_t node) {
-  return node == 0 ? base + ".CFG" : base + "." + NumberText(node);
-}
-
 void ReadHostConfig(DoorSession& session) {
   session.stepName = kStepHostConfig;
   // This door never writes the file; read-write is only asked for so that the
   // open behaves as the host game's own shared opens do.
-  auto file = session.platform.files->OpenRecords(NodeFileName("ZORVANE", session.nodeNumber),
+  auto file = session.platform.files->OpenRecords(HostConfigFileName(session.nodeNumber),
                                                   kHostConfigRecordLength,
                                                   platform::RecordAccess::kReadWriteElseRead);
   std::array<std::string, kHostConfigRecords + 1> records;
@@ -39,12 +36,14 @@ void ReadHostConfig(DoorSession& session) {
 }
 
 std::string LookUpPlayerName(DoorSession& session, const std::string& boardName) {
-  auto reader = session.platform.files->OpenText(session.host.dataDirectory + "NAMELIST.DAT");
+  auto reader =
+      session.platform.files->OpenText(session.host.dataDirectory + std::string(kNameListFile));
   const std::string wanted = UpperAscii(boardName);
   while (!reader->AtEnd()) {
     const std::string line = reader->ReadLine();
     const size_t tilde = line.find('~');
-    if (tilde == std::string::npos) throw Fault("NAMELIST.DAT: a line without \"~\"");
+    if (tilde == std::string::npos)
+      throw Fault(std::string(kNameListFile) + ": a line without \"~\"");
     const std::string key = Trim(std::string_view(line).substr(0, tilde));
     if (UpperAscii(key) == wanted) {
       return Trim(std::string_view(line).substr(tilde + 1)).substr(0, kPlayerNameWidth);

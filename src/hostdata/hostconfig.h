@@ -1,4 +1,4 @@
-// The host game's node configuration (six 80-byte records) and NAMELIST.DAT,
+// The host game's node configuration (six 80-byte records) and the name list,
 // the translation of the caller's board name into the player name.
 #pragma once
 
@@ -11,9 +11,7 @@ struct DoorSession;
 
 namespace quarn::hostdata {
 
-// base + ".CFG" for node 0, base + "." + node otherwise ("ZORVANE", "MODEM").
-std::string NodeFileName(const std::string& base, int16_t node);
-// Reads records 1-6 of ZORVANE.CFG / ZORVANE.<n> in the current directory.
+// Reads records 1-6 of the node's host configuration in the current directory.
 // Sets StepName "EL.CFG:" first and the "DATA directory ..." text after.
 void ReadHostConfig(DoorSession& session);
 // The player name for the board name (first matching line wins), or "" when no

@@ -51,13 +51,6 @@ std::string Records(std::initializer_list<std::string> values) {
   return bytes;
 }
 
-TEST(NodeFileName, NodeZeroUsesCfg) {
-  EXPECT_EQ(NodeFileName("ZORVANE", 0), "ZORVANE.CFG");
-  EXPECT_EQ(NodeFileName("ZORVANE", 7), "ZORVANE.7");
-  EXPECT_EQ(NodeFileName("ZORVANE", 12), "ZORVANE.12");
-  EXPECT_EQ(NodeFileName("MODEM", 99), "MODEM.99");
-}
-
 TEST_F(NodeDirectory, ReadsRecordsOneToSixOfTheNodesFile) {
   const std::string withInnerBytes = std::string("Host\0\tText\r", 11) + "  ";
   WriteFile("ZORVANE.12", Records({withInnerBytes, "C:\\GAME\\NEWS.TXT", "three", "four", "five",

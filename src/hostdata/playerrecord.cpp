@@ -1,4 +1,5 @@
 #include "hostdata/playerrecord.h"
+#include "hostdata/filenames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr int kNameLetterCount = 12;  // "A" to "L"
 constexpr int kBuiltLength = 238;     // everything before the two closing blanks
 
 std::string PlayersFile(const DoorSession& session) {
-  return session.host.dataDirectory + "PLAYERS.DAT";
+  return session.host.dataDirectory + std::string(kPlayersFile);
 }
 
 std::string ColumnOf(const std::string& record, Column column) {
@@ -52,7 +53,7 @@ bool NameMatches(std::string_view record, std::string_view wanted) {
   return true;
 }
 
-// Runs the scan of PLAYERS.DAT on an open file, a block of records at a time;
+// Runs the scan of the player file on an open file, a block of records at a time;
 // the matching record's number and bytes, or nothing.
 std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
                                    std::string* bytes) {

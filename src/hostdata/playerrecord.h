@@ -1,4 +1,4 @@
-// The caller's record in the host game's PLAYERS.DAT: 240-byte text records,
+// The caller's record in the host game's player file: 240-byte text records,
 // searched by name. Every column this door does not use comes back byte for
 // byte; the ones it uses are written in the host game's own text form.
 #pragma once
@@ -62,7 +62,7 @@ extern template std::string ColumnText(const NumberField<int32_t>& field, int wi
 int16_t ColumnInt16(std::string_view text);
 int32_t ColumnInt32(std::string_view text);
 
-// Scans PLAYERS.DAT for the name (compared upper-cased), reading it in large
+// Scans the player file for the name (compared upper-cased), reading it in large
 // blocks; the record number, or nothing when the file ends or a record whose
 // first byte is below 32 or above 128 ends the search.
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);

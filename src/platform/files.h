@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn::platform {
 
@@ -146,6 +147,20 @@ class Files {
   // The full path that a path names on this system, for the sysop's messages
   // (the path itself where there is no such thing). Never throws.
   virtual std::string FullPath(const std::string& path) { return path; }
+
+  // What the throw-away installation of --try needs beyond the door. These
+  // defaults model no folders and throw Fault.
+  // A file's bytes exactly as stored: no line end taken, a Ctrl-Z kept.
+  // Throws Fault when the file cannot be read.
+  virtual std::string ReadBytes(const std::string& path);
+  // The names of the regular files directly in the folder, in the order of
+  // their upper-cased names. Throws Fault when the folder cannot be read.
+  virtual std::vector<std::string> FileNames(const std::string& folder);
+  // Creates a new, empty folder in parent named prefix plus letters that no
+  // entry there has; returns its path. Throws Fault when it cannot.
+  virtual std::string MakeNewFolder(const std::string& parent, const std::string& prefix);
+  // Creates the folder; one that exists already is a failure. Throws Fault.
+  virtual void MakeFolder(const std::string& path);
 };
 
 }  // namespace quarn::platform

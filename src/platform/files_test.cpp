@@ -602,6 +602,28 @@ TEST(LinuxFiles, AFolderIsScannedForASpellingOnceWhileUnchanged) {
   EXPECT_GT(opendirCalls, firstScans);
 }
 
+TEST(LinuxFiles, FoldersForTheThrowAwayInstallation) {
+  TempDir dir;
+  WriteDiskFile(dir.path() / "Igms/b.zor", std::string("art\x1a\r\nSAUCE", 12));
+  WriteDiskFile(dir.path() / "Igms/A.ZOR", "");
+  WriteDiskFile(dir.path() / "Igms/sub/inner.txt", "not listed");
+  LinuxFiles files(dir.path().string());
+
+  EXPECT_EQ(files.FileNames("IGMS"), (std::vector<std::string>{"A.ZOR", "b.zor"}));
+  EXPECT_EQ(files.ReadBytes("igms\\B.ZOR"), std::string("art\x1a\r\nSAUCE", 12));
+  const std::string made = files.MakeNewFolder("igms", "try-");
+  EXPECT_TRUE(fs::is_directory(made)) << made;
+  EXPECT_EQ(fs::path(made).parent_path(), dir.path() / "Igms");
+  EXPECT_NE(files.MakeNewFolder("igms", "try-"), made);
+  files.MakeFolder(made + "/node0");
+  EXPECT_TRUE(fs::is_directory(made + "/node0"));
+
+  EXPECT_THROW(files.MakeFolder(made + "/node0"), Fault);
+  EXPECT_THROW(files.FileNames("missing"), Fault);
+  EXPECT_THROW(files.ReadBytes("igms/sub"), Fault);
+  EXPECT_THROW(files.MakeNewFolder("missing", "try-"), Fault);
+}
+
 TEST(MemFiles, FailedWritesAndKeys) {
   MemFiles files;
   files.Put("C:\\Data\\X.DAT", "abcd");

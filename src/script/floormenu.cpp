@@ -1,4 +1,5 @@
 #include "script/floormenu.h"
+#include "hostdata/filenames.h"
 
 #include <cmath>
 #include <string>
@@ -23,7 +24,6 @@ namespace {
 constexpr std::string_view kHostControlHeader = "ZORVANE IGM SCRIPT";
 constexpr std::string_view kLordControlHeader = "LORD IGM SCRIPT";
 constexpr size_t kControlHeaderLength = 18;
-constexpr std::string_view kInfoScreens[] = {"QUARN1.ANS", "QUARN2.ANS", "QUARN4.ANS"};
 constexpr int kInfoPromptColumn = 20;
 constexpr int kInfoPromptRow = 23;
 
@@ -63,7 +63,7 @@ void ShowPrompt(DoorSession& session) {
 }
 
 void ShowInformationScreens(DoorSession& session) {
-  for (std::string_view screen : kInfoScreens) {
+  for (std::string_view screen : hostdata::kInfoScreenFiles) {
     door::ClearScreen(session);
     door::ShowScreenFile(session, std::string(screen));
     door::PlaceCursor(session, kInfoPromptRow, kInfoPromptColumn);
@@ -150,13 +150,16 @@ std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
   if (n < 1 || static_cast<size_t>(n) > list.size())
     ReportScriptError(session, ScriptError::kBadControlFile);
-  const std::string entry = TrimRight(list[static_cast<size_t>(n) - 1]);
-  const bool hasDot = entry.find('.') != std::string::npos;
-  for (std::string_view extension : {".ZOR", ".LOR"}) {
-    std::string name = UpperAscii(hasDot ? entry : entry + std::string(extension));
+  for (const std::string& name : ControlFileNames(list[static_cast<size_t>(n) - 1])) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
   ReportScriptError(session, ScriptError::kBadControlFile);
+}
+
+std::vector<std::string> ControlFileNames(std::string_view entry) {
+  const std::string name = UpperAscii(TrimRight(entry));
+  if (name.find('.') != std::string::npos) return {name};
+  return {name + ".ZOR", name + ".LOR"};
 }
 
 Dialect ControlFileDialect(std::string_view name) {

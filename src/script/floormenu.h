@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/state.h"
 #include "session/scripterrors.h"
@@ -26,6 +27,8 @@ void FloorMenu(DoorSession& session);
 // ".LOR", each only when the entry has no dot, upper-cased; script error 14
 // when neither can be opened.
 std::string FindControlFile(DoorSession& session, int n);
+// The names FindControlFile tries for a floor-list entry, in order.
+std::vector<std::string> ControlFileNames(std::string_view entry);
 
 // The dialect a control file's name gives: LORD when it holds ".LOR" (case
 // ignored), else the host game's.

@@ -1,4 +1,5 @@
 #include "startup/hosttables.h"
+#include "hostdata/filenames.h"
 
 #include <charconv>
 #include <memory>
@@ -45,8 +46,8 @@ int32_t NumberItem(const std::string& item, int position) {
   if (end - begin > 1 && begin[0] == '+' && begin[1] != '-') ++begin;
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (begin == end || error != std::errc() || stop != end) {
-    throw Fault("Stuff.Dat item " + std::to_string(position) + " is not a 32-bit integer: \"" +
-                item + "\"");
+    throw Fault(std::string(hostdata::kHostTablesFile) + " item " + std::to_string(position) +
+                " is not a 32-bit integer: \"" + item + "\"");
   }
   return value;
 }
@@ -57,7 +58,8 @@ std::string ReadPresentItem(platform::TextReader& reader, int position) {
   const bool endBefore = reader.AtEnd();
   std::string item = endBefore ? std::string() : reader.ReadItem();
   if (endBefore || (item.empty() && reader.AtEnd())) {
-    throw Fault("Stuff.Dat ends before item " + std::to_string(position));
+    throw Fault(std::string(hostdata::kHostTablesFile) + " ends before item " +
+                std::to_string(position));
   }
   return item;
 }
@@ -65,7 +67,7 @@ std::string ReadPresentItem(platform::TextReader& reader, int position) {
 }  // namespace
 
 void ReadHostTables(DoorSession& session) {
-  const std::string path = session.host.dataDirectory + "Stuff.Dat";
+  const std::string path = session.host.dataDirectory + std::string(hostdata::kHostTablesFile);
   std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(path);
   HostTables tables;
   int position = 0;

@@ -1,4 +1,4 @@
-// The host game's fixed tables of names and per-level amounts in Stuff.Dat: 170
+// The host game's fixed tables of names and per-level amounts in the host tables file: 170
 // comma-separated items in fourteen tables, read whole and in order at start-up.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace quarn::startup {
 
 inline constexpr int kHostTableItems = 170;
 
-// Reads Stuff.Dat from the host data directory into session.tables. Throws
+// Reads the host tables file from the host data directory into session.tables. Throws
 // Fault when the file is missing, ends before its 170th item, or holds a number
 // item that is not a 32-bit integer.
 void ReadHostTables(DoorSession& session);

@@ -1,4 +1,5 @@
 #include "startup/settings.h"
+#include "hostdata/filenames.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,15 +15,11 @@
 namespace quarn::startup {
 namespace {
 
-constexpr const char* kSettingsName = "QuarnIgm.Cfg";
-// The spelling a freshly written settings file gets (an existing spelling wins).
-constexpr const char* kDefaultSettingsName = "QuarnIGM.Cfg";
 constexpr const char* kDefaultSettings =
     "Quarn IGM settings: only line 3 is read.\r\n"
     "Line 3 is the number of IGMs a caller may start per day.\r\n"
     "3\r\n";
 constexpr int16_t kDefaultTrips = 3;
-constexpr const char* kIgmListName = "IGMLIST.DAT";
 
 // A count of trips beyond 16 bits is held to the range rather than treated as
 // a fault: the sysop meant "a great many" (or "none").
@@ -32,8 +29,8 @@ int16_t TripsFromText(const std::string& text) {
 
 // The three lines of the settings file, or fewer when the file is short.
 std::vector<std::string> ReadSettingsLines(DoorSession& session) {
-  std::unique_ptr<platform::TextReader> reader =
-      session.platform.files->OpenText(session.homeDirectory + kSettingsName);
+  std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(
+      session.homeDirectory + std::string(hostdata::kSettingsFile));
   std::vector<std::string> lines;
   while (lines.size() < 3 && !reader->AtEnd()) lines.push_back(reader->ReadLine());
   return lines;
@@ -49,8 +46,8 @@ void ReadSettings(DoorSession& session) {
     lines.clear();  // unreadable: the defaults replace it below
   }
   if (lines.size() < 3) {
-    session.platform.files->WriteText(session.homeDirectory + kDefaultSettingsName,
-                                      kDefaultSettings);
+    session.platform.files->WriteText(
+        session.homeDirectory + std::string(hostdata::kNewSettingsFile), kDefaultSettings);
     session.settings.tripsPerDay = kDefaultTrips;
     session.settings.tripsPerDayText = std::to_string(kDefaultTrips);
     return;
@@ -59,15 +56,19 @@ void ReadSettings(DoorSession& session) {
   session.settings.tripsPerDay = TripsFromText(lines[2]);
 }
 
-void ReadIgmList(DoorSession& session) {
-  std::unique_ptr<platform::TextReader> reader =
-      session.platform.files->OpenText(session.homeDirectory + kIgmListName);
+std::vector<std::string> ReadIgmListEntries(platform::TextReader& reader) {
   std::vector<std::string> entries;
   // Lines past the 400th have no floor to go to and are not read.
-  while (entries.size() < static_cast<size_t>(kMaxIgms) && !reader->AtEnd()) {
-    entries.push_back(PadRight(reader->ReadLine(), kIgmNameWidth));
+  while (entries.size() < static_cast<size_t>(kMaxIgms) && !reader.AtEnd()) {
+    entries.push_back(PadRight(reader.ReadLine(), kIgmNameWidth));
   }
-  session.settings.installedIgmList = std::move(entries);
+  return entries;
+}
+
+void ReadIgmList(DoorSession& session) {
+  std::unique_ptr<platform::TextReader> reader =
+      session.platform.files->OpenText(session.homeDirectory + std::string(hostdata::kIgmListFile));
+  session.settings.installedIgmList = ReadIgmListEntries(*reader);
 }
 
 }  // namespace quarn::startup

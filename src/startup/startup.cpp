@@ -1,4 +1,5 @@
 #include "startup/startup.h"
+#include "hostdata/filenames.h"
 
 #include <new>
 #include <string>
@@ -70,7 +71,7 @@ void BringUpDoor(DoorSession& session) {
 
 // Step 12. The open creates a missing player file empty: the log says so.
 void LoadRecordElseStop(DoorSession& session) {
-  const std::string players = session.host.dataDirectory + "PLAYERS.DAT";
+  const std::string players = session.host.dataDirectory + std::string(hostdata::kPlayersFile);
   const bool hadPlayers = session.platform.files->CanOpen(players);
   if (hostdata::LoadPlayerRecord(session)) return;
   if (!hadPlayers && session.platform.files->CanOpen(players)) {
@@ -92,7 +93,8 @@ void FindCaller(DoorSession& session) {
     fault::NameLookupReport(session);
   }
   if (playerName.empty()) {
-    door::LogStartupStop(session, "caller-not-found", session.host.dataDirectory + "NAMELIST.DAT",
+    door::LogStartupStop(session, "caller-not-found",
+                         session.host.dataDirectory + std::string(hostdata::kNameListFile),
                          "no line for " + session.modem.callerName);
     door::EndSession(session);
   }

@@ -319,6 +319,13 @@ void MemFiles::Put(const std::string& path, std::string bytes) {
   Store(Key(path), std::move(bytes));
 }
 
+std::string MemFiles::ReadBytes(const std::string& path) {
+  const std::string key = Find(path);
+  const auto it = files_.find(key);
+  if (it == files_.end()) throw Fault("cannot open " + path + ": no such file", path);
+  return it->second;
+}
+
 bool MemFiles::Exists(const std::string& path) const { return files_.count(Find(path)) != 0; }
 
 std::string MemFiles::Get(const std::string& path) const {

@@ -152,6 +152,7 @@ class MemFiles : public Files {
   bool Unchanged(const std::string& path, const FileStamp& stamp) override;
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
+  std::string ReadBytes(const std::string& path) override;
 
   void Put(const std::string& path, std::string bytes);
   bool Exists(const std::string& path) const;

@@ -30,6 +30,7 @@ class FaultyFiles : public platform::Files {
   }
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
+  std::string ReadBytes(const std::string& path) override { return real_.ReadBytes(path); }
 
   // Writes to the file of this name (its last component, any case) succeed
   // `allowed` more times, then throw Fault. Record writes count one each.

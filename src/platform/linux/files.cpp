@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/linux/linux.h"
 #include "platform/textreader.h"
 #include "session/fault.h"
+#include "session/text.h"
 
 namespace quarn::platform {
 
@@ -405,6 +407,57 @@ void LinuxFiles::WriteTextsWhole(std::span<const TextFile> set) {
       ThrowFault("cannot replace", set[i].path, error);
     }
   }
+}
+
+std::string LinuxFiles::ReadBytes(const std::string& path) {
+  struct stat info;
+  const int fd = OpenRegular(Resolve(path), O_RDONLY, info);
+  if (fd < 0) ThrowFault("cannot open", path, fd == kNotRegular ? kNotRegular : errno);
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const ssize_t r = read(fd, block, sizeof block);
+    if (r > 0) {
+      bytes.append(block, static_cast<size_t>(r));
+    } else if (r == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      close(fd);
+      ThrowFault("cannot read", path, error);
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+std::vector<std::string> LinuxFiles::FileNames(const std::string& folder) {
+  const std::string dir = Resolve(folder);
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) ThrowFault("cannot read the folder", folder, errno);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(handle)) {
+    struct stat info;
+    const std::string name = entry->d_name;
+    if (stat(Join(dir, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+  }
+  closedir(handle);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return UpperAscii(a) < UpperAscii(b);
+  });
+  return names;
+}
+
+std::string LinuxFiles::MakeNewFolder(const std::string& parent, const std::string& prefix) {
+  std::string pattern = Join(Resolve(parent), prefix + "XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ThrowFault("cannot create a folder in", parent, errno);
+  }
+  return pattern;
+}
+
+void LinuxFiles::MakeFolder(const std::string& path) {
+  if (mkdir(Resolve(path).c_str(), 0777) != 0) ThrowFault("cannot create", path, errno);
 }
 
 }  // namespace quarn::platform

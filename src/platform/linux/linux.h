@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -55,6 +56,11 @@ class LinuxFiles : public Files {
   // Directories are scanned for a spelling once while they stay unchanged.
   std::string Resolve(const std::string& dosPath) const;
   bool Unchanged(const std::string& path, const FileStamp& stamp) override;
+  std::string ReadBytes(const std::string& path) override;
+  std::vector<std::string> FileNames(const std::string& folder) override;
+  // mkdtemp(3) in the resolved parent.
+  std::string MakeNewFolder(const std::string& parent, const std::string& prefix) override;
+  void MakeFolder(const std::string& path) override;
 
  private:
   // What a scan of a directory found for a name, and the directory then.
