@@ -46,7 +46,8 @@ def set_modem(inst, port, use_fossil=0, baud=0, data_bits=8, parity=0, stop_bits
 
 def node_files(n):
     """The names of the files a board writes in a node's folder for a call on
-    node n: (drop config, modem file, time left)."""
+    node n: (drop config, modem file, time left), as src/hostdata/filenames.h
+    forms them."""
     return ((f"ZORVANE.{n}", f"MODEM.{n}") if n else ("ZORVANE.CFG", "MODEM.CFG")) + \
         (f"TimeLeft.{n}",)
 
