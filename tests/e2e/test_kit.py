@@ -6,9 +6,10 @@ import sys
 
 import pytest
 
-from quarnkit import FIELDS, REPO, RECORD_LENGTH, players as rec
+from quarnkit import FIELDS, REPO, RECORD_LENGTH, node_files, players as rec
 
 HEADER = REPO / "src/hostdata/playerrecord.h"
+NAMES = REPO / "src/hostdata/filenames.h"
 # The C++ name of a field where the kit's differs: the kit's "marker" is the
 # one in-program character inside it.
 CPP_NAMES = {"kMarker": "marker_field"}
@@ -34,6 +35,14 @@ def test_the_record_layout_is_the_programs():
     assert (int(ints["kInProgramAt"]), int(ints["kTripsUsedAt"]),
             int(ints["kLastTripDayAt"])) == (rec.IN_PROGRAM_AT, rec.TRIPS_USED_AT,
                                              rec.LAST_TRIP_DAY_AT)
+
+
+def test_the_node_files_are_named_as_the_program_names_them():
+    bases = dict(re.findall(r'constexpr std::string_view (k\w+Base) = "([^"]+)";',
+                            NAMES.read_text()))
+    drop, modem, left = bases["kHostConfigBase"], bases["kModemBase"], bases["kTimeLeftBase"]
+    assert node_files(0) == (f"{drop}.CFG", f"{modem}.CFG", f"{left}.0")
+    assert node_files(7) == (f"{drop}.7", f"{modem}.7", f"{left}.7")
 
 
 def test_a_built_record_has_every_field_in_its_place():
