@@ -59,7 +59,7 @@ demo-telnet: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@$(PYTHON) tools/demo_telnet.py --quarn $(BUILD)/quarn --run $(BUILD)/demo-run --port $(PORT)
 
-# The include graph keeps the layers (table in tools/check_layers.py, described in docs/developing.md).
+# The include graph keeps the layers (table in tools/check_layers.py, shown in docs/developing.md).
 layers: deps
 	$(PYTHON) tools/check_layers.py src
 	$(PYTHON) -m pytest -q -p no:cacheprovider tools/check_layers_test.py
