@@ -51,7 +51,7 @@ demo: build
 # The folder is only read; the installation is made under TMPDIR (or /tmp) and kept.
 try: build
 	@if [ -z '$(IGM)' ]; then echo "usage: make try IGM=DIR (a folder of control files and scripts)" >&2; exit 2; fi
-	@$(BUILD)/quarn --try '$(IGM)'
+	@$(BUILD)/quarn --keep --try '$(IGM)'
 
 # Each caller gets the next free node; Ctrl-C stops the listener.
 PORT ?= 2323

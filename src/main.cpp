@@ -15,7 +15,9 @@
 
 #include "cli/dropfile.h"
 #include "cli/options.h"
+#include "cli/recording.h"
 #include "cli/sandbox.h"
+#include "cli/tryvisit.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/stderrdiagnostics.h"
 #include "session/doorsession.h"
@@ -85,30 +87,122 @@ std::string EnterSandbox(quarn::platform::Files& files, const std::string& folde
   return "";
 }
 
-// One visit on the real platform; the terminal is restored when it returns.
-// A standard stream closed at start is no keyboard, screen or channel.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
-                 const quarn::platform::StandardStreams& streams) {
-  quarn::platform::InstallSignalHandlers();
-  quarn::platform::StdioRole role;
-  role.inputOpen = streams.open[STDIN_FILENO];
-  role.outputOpen = streams.open[STDOUT_FILENO];
-  quarn::platform::LinuxClock clock;
-  quarn::platform::TerminalDisplay display(role);
-  quarn::platform::LinuxKeyboard keyboard(role);
-  quarn::platform::LinuxSerialKit serial(role);
-  serial.SetUtf8(utf8);
-  quarn::platform::Console console(&display);
-  quarn::platform::StderrDiagnostics diagnostics(role, serial);
+// What a --try visit records or replays; the mode's results once it is over.
+struct TryRun {
+  quarn::cli::TryMode mode = quarn::cli::TryMode::kPlay;
+  std::string recordPath;  // absolute: the visit runs in the sandbox's node folder
+  const quarn::cli::Recording* replayed = nullptr;
+  std::string folder;
+  quarn::cli::Recording recorded;
+  std::vector<quarn::cli::StreamPlace> places;
+};
 
-  quarn::DoorSession session;
-  session.platform = {&files, &console, &keyboard, &clock, &serial, &diagnostics};
+void RunSession(quarn::DoorSession& session, const std::string& commandLine) {
   try {
     quarn::startup::RunVisit(session, commandLine);
   } catch (const quarn::SessionOver&) {
     // Every way out of the visit arrives here.
   }
+}
+
+// One visit on the real platform; the terminal is restored when it returns.
+// A standard stream closed at start is no keyboard, screen or channel. A
+// replay reads no key and draws nothing.
+void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
+                 const quarn::platform::StandardStreams& streams, TryRun* run) {
+  quarn::platform::InstallSignalHandlers();
+  quarn::platform::StdioRole role;
+  role.inputOpen = streams.open[STDIN_FILENO];
+  role.outputOpen = streams.open[STDOUT_FILENO];
+  const bool replay = run != nullptr && run->mode == quarn::cli::TryMode::kReplay;
+  quarn::platform::LinuxClock clock;
+  std::optional<quarn::platform::TerminalDisplay> display;
+  std::optional<quarn::platform::LinuxKeyboard> keyboard;
+  if (!replay) display.emplace(role), keyboard.emplace(role);
+  quarn::platform::LinuxSerialKit serial(role);
+  serial.SetUtf8(utf8);
+  quarn::platform::Console console(display ? &*display : nullptr);
+  quarn::platform::StderrDiagnostics diagnostics(role, serial);
+
+  quarn::DoorSession session;
+  session.platform = {&files, &console, keyboard ? &*keyboard : nullptr,
+                      &clock, &serial,  &diagnostics};
+  std::optional<quarn::cli::TryVisit> tryVisit;
+  if (run != nullptr) {
+    tryVisit.emplace(run->mode, session.platform.keyboard, clock, serial, run->replayed);
+    session.platform.keyboard = &tryVisit->Keyboard();
+    session.platform.clock = &tryVisit->Clock();
+    session.platform.serial = &tryVisit->Serial();
+    tryVisit->Watch([&session] { return quarn::cli::ScriptPlace(session); });
+  }
+  RunSession(session, commandLine);
   console.Refresh();
+  if (tryVisit) {
+    run->recorded = tryVisit->Recorded(run->folder);
+    run->places = tryVisit->Places();
+  }
+}
+
+// The outcome of a --try visit: the recording written, the replay compared,
+// the report printed; the sandbox removed unless kept.
+int FinishTry(quarn::platform::Files& files, const quarn::cli::Options& options,
+              const quarn::cli::Sandbox& sandbox, const TryRun& run) {
+  int status = 0;
+  if (run.mode == quarn::cli::TryMode::kReplay) {
+    const std::string difference =
+        quarn::cli::FirstDifference(run.replayed->remote, run.recorded.remote, run.places);
+    const std::string head = "quarn --replay: " + options.replay;
+    status =
+        Print(difference.empty() ? head + ": the caller is sent the same\n"
+                                 : head + ": the caller is sent something else\n" + difference);
+    if (!difference.empty()) status = 1;
+  } else {
+    status = Print(quarn::cli::SandboxReport(files, sandbox, options.keep));
+    if (run.mode == quarn::cli::TryMode::kRecord) {
+      const std::string error = quarn::cli::SaveRecording(run.recordPath, run.recorded);
+      if (!error.empty()) {
+        Refuse("quarn: --record: " + error, false);
+        status = 1;
+      }
+    }
+  }
+  if (options.keep && run.mode == quarn::cli::TryMode::kReplay) {
+    Print("  the installation is kept in " + sandbox.root.string() + "\n");
+  }
+  if (!options.keep) quarn::cli::RemoveSandbox(sandbox);
+  return status;
+}
+
+// --try, --record, --replay: the visit on a throw-away installation; the
+// exit status. A recording that cannot be replayed or written stops before
+// anything is built.
+int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
+           const quarn::platform::StandardStreams& streams) {
+  quarn::cli::ParsedRecording replayed;
+  TryRun run;
+  run.folder = options.tryFolder;
+  if (!options.replay.empty()) {
+    replayed = quarn::cli::LoadRecording(options.replay);
+    if (!replayed.recording) return Refuse("quarn: --replay: " + replayed.error, false);
+    run.mode = quarn::cli::TryMode::kReplay;
+    run.replayed = &*replayed.recording;
+  } else if (!options.record.empty()) {
+    run.mode = quarn::cli::TryMode::kRecord;
+    std::error_code ec;
+    run.recordPath = std::filesystem::absolute(options.record, ec).string();
+    if (ec) run.recordPath = options.record;
+    // Found out before the visit, not after the author played it through.
+    const std::string folder = run.recordPath.substr(0, run.recordPath.rfind('/') + 1);
+    if (access(folder.c_str(), W_OK) != 0) {
+      return Refuse("quarn: --record: cannot write the recording " + options.record, false);
+    }
+  }
+  std::optional<quarn::cli::Sandbox> sandbox;
+  quarn::platform::LinuxFiles sandboxFiles;
+  const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
+  if (!error.empty()) return Refuse(error, false);
+  RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
+  return FinishTry(files, options, *sandbox, run);
 }
 
 }  // namespace
@@ -134,14 +228,9 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Refuse(error, false);
   }
 
-  std::optional<quarn::cli::Sandbox> sandbox;
-  if (!options.tryFolder.empty()) {
-    quarn::platform::LinuxFiles sandboxFiles;
-    const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
-    if (!error.empty()) return Refuse(error, false);
+  if (options.tryFolder.empty()) {
+    RunOneVisit(files, options.commandLine, options.utf8, streams, nullptr);
+    return 0;
   }
-
-  RunOneVisit(files, sandbox ? sandbox->commandLine : options.commandLine, options.utf8, streams);
-  if (sandbox) return Print(quarn::cli::SandboxReport(files, *sandbox));
-  return 0;
+  return RunTry(files, options, streams);
 }

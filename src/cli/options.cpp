@@ -16,7 +16,7 @@ struct OptionEntry {
 };
 
 // In the order --help lists them.
-constexpr std::array<OptionEntry, 6> kOptions = {{
+constexpr std::array<OptionEntry, 9> kOptions = {{
     {"help", "", "print this text and exit", [](Options& o, const std::string&) { o.help = true; }},
     {"version", "", "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; }},
@@ -30,8 +30,20 @@ constexpr std::array<OptionEntry, 6> kOptions = {{
      [](Options& o, const std::string&) { o.utf8 = true; }},
     {"try", "DIR",
      "play the IGMs of the folder DIR on a throw-away installation\n"
-     "                   (node 0, the demo's host data, a fresh player); keeps it",
+     "                   (node 0, the demo's host data, a fresh player), removed\n"
+     "                   after the visit; keys from a pipe or file end in a hang-up",
      [](Options& o, const std::string& v) { o.tryFolder = v; }},
+    {"keep", "", "with --try: keep the installation and print where it is",
+     [](Options& o, const std::string&) { o.keep = true; }},
+    {"record", "FILE",
+     "with --try: play as --try does and write the visit to FILE\n"
+     "                   (the keys, the seed and clock, what a caller was sent)",
+     [](Options& o, const std::string& v) { o.record = v; }},
+    {"replay", "FILE",
+     "with --try: replay the visit in FILE, headless and at once:\n"
+     "                   exit 0 when the caller is sent the same, 1 with the\n"
+     "                   first difference, 2 when FILE is no recording",
+     [](Options& o, const std::string& v) { o.replay = v; }},
 }};
 
 const OptionEntry* FindOption(std::string_view name) {
@@ -100,6 +112,15 @@ Options ParseOptions(const std::vector<std::string>& args, const char* charset) 
     options.error = "--try makes its own node files: it takes no --dropfile";
     return options;
   }
+  if (options.tryFolder.empty() &&
+      (options.keep || !options.record.empty() || !options.replay.empty())) {
+    options.error = "--keep, --record and --replay go with --try DIR";
+    return options;
+  }
+  if (!options.record.empty() && !options.replay.empty()) {
+    options.error = "--record and --replay cannot both be given";
+    return options;
+  }
   if (!options.tryFolder.empty() && at < args.size()) {
     options.error = "--try DIR plays node 0 of its own installation: no command line after it";
     return options;
@@ -131,6 +152,7 @@ std::string HelpText(std::string_view docDirectory) {
   text +=
       "\n"
       "A visit always exits 0; a usage error or a bad drop file exits 2.\n"
+      "--replay exits 0 (the same), 1 (a difference) or 2 (no recording).\n"
       "Docs: man quarn; the README and the sysop guide in\n  " +
       std::string(docDirectory) + "\n";
   return text;

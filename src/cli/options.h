@@ -16,6 +16,9 @@ struct Options {
   bool utf8 = false;      // the caller's channel carries UTF-8 (also QUARN_CHARSET)
   std::string dropFile;   // "" when there is none
   std::string tryFolder;  // --try: the IGM folder to play in a sandbox; "" when none
+  bool keep = false;      // --keep: the sandbox stays after the visit
+  std::string record;     // --record: the file a --try visit is recorded in; "" when none
+  std::string replay;     // --replay: the recording a --try visit replays; "" when none
   std::string commandLine;
   std::string error;  // one line when the options cannot be used; "" otherwise
 };

@@ -61,6 +61,11 @@ TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
        "--try DIR plays node 0 of its own installation: no command line after it"},
       {{"--try", "igms", "--dropfile", "door.sys"},
        "--try makes its own node files: it takes no --dropfile"},
+      {{"--record", "visit.txt", "N1"}, "--keep, --record and --replay go with --try DIR"},
+      {{"--keep", "N1"}, "--keep, --record and --replay go with --try DIR"},
+      {{"--try", "igms", "--record", "a", "--replay", "b"},
+       "--record and --replay cannot both be given"},
+      {{"--try", "igms", "--replay"}, "--replay needs FILE"},
   };
   for (const auto& c : cases) {
     const Options o = ParseOptions(c.args, nullptr);
@@ -76,6 +81,11 @@ TEST(ParseOptions, TryTakesTheFolderAndTheOtherOptions) {
   EXPECT_TRUE(o.utf8);
   EXPECT_EQ(o.commandLine, "");
   EXPECT_EQ(ParseOptions({"--try=dir"}, nullptr).tryFolder, "dir");
+  const Options recorded = ParseOptions({"--try", "d", "--keep", "--record", "v.txt"}, nullptr);
+  EXPECT_EQ(recorded.error, "");
+  EXPECT_TRUE(recorded.keep);
+  EXPECT_EQ(recorded.record, "v.txt");
+  EXPECT_EQ(ParseOptions({"--replay=v.txt", "--try", "d"}, nullptr).replay, "v.txt");
 }
 
 TEST(ParseOptions, CharsetFromTheEnvironment) {
@@ -90,8 +100,8 @@ TEST(ParseOptions, CharsetFromTheEnvironment) {
 TEST(HelpText, ShowsUsageEveryOptionAndTheDocs) {
   const std::string help = HelpText("/usr/share/doc/quarn/");
   EXPECT_EQ(help.rfind("usage: quarn [OPTIONS] N<node> '#<home directory>'\n", 0), 0u);
-  for (const char* option :
-       {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8", "--try DIR"}) {
+  for (const char* option : {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8",
+                             "--try DIR", "--keep", "--record FILE", "--replay FILE"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_NE(help.find("man quarn"), std::string::npos);

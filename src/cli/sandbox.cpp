@@ -395,16 +395,25 @@ SandboxResult BuildSandbox(platform::Files& files, const fs::path& igmFolder, co
   return Builder(files, igmFolder, demo).Build(tempBase);
 }
 
-std::string SandboxReport(platform::Files& files, const Sandbox& sandbox) {
-  std::string text = "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
-                     sandbox.root.string() + "\n  host data from " + sandbox.demo.string() + "\n" +
-                     NewsReport(files, sandbox) + RecordReport(files, sandbox);
+std::string SandboxReport(platform::Files& files, const Sandbox& sandbox, bool kept) {
+  std::string text = kept ? "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
+                                sandbox.root.string() + "\n"
+                          : "quarn --try: the visit ran on a throw-away installation, removed now"
+                            " (--keep keeps it)\n";
+  text += "  host data from " + sandbox.demo.string() + "\n" + NewsReport(files, sandbox) +
+          RecordReport(files, sandbox);
   const fs::path log = sandbox.home / hostdata::kVisitLogFile;
   if (const std::optional<std::string> lines = ReadBytes(files, log)) {
     text += "  visit log:     " + log.string() + "\n";
     for (const std::string& line : TextLines(*lines)) text += "    " + line + "\n";
   }
   return text;
+}
+
+bool RemoveSandbox(const Sandbox& sandbox) {
+  std::error_code ec;
+  fs::remove_all(sandbox.root, ec);
+  return !ec;
 }
 
 }  // namespace quarn::cli

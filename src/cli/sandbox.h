@@ -4,7 +4,8 @@
 // installation's home directory, beside what an installation needs (node 0,
 // the demo's host data, a fresh player, a list of floors and an elevator
 // script when the folder has none, and trips without a daily limit). The
-// directory is kept after the visit so the author can read what it wrote.
+// directory is removed after the visit, or kept (--keep) so the author can
+// read what it wrote.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +66,12 @@ SandboxResult BuildSandbox(platform::Files& files, const std::filesystem::path& 
                            const std::filesystem::path& demo,
                            const std::filesystem::path& tempBase);
 
-// What is printed once the visit is over: where the installation was kept,
-// the news lines the visit added and the player record it left.
-std::string SandboxReport(platform::Files& files, const Sandbox& sandbox);
+// What is printed once the visit is over: where the installation was kept
+// (or that it goes), the news lines the visit added and the player record it
+// left.
+std::string SandboxReport(platform::Files& files, const Sandbox& sandbox, bool kept);
+// Removes the installation's directory and all in it; false when some of it
+// could not be removed.
+bool RemoveSandbox(const Sandbox& sandbox);
 
 }  // namespace quarn::cli

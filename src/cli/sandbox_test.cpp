@@ -273,7 +273,7 @@ TEST_F(SandboxTest, ReportNamesThePlaceTheNewNewsLinesAndTheRecord) {
   std::ofstream(box.newsFile, std::ios::app) << "`2Tester found \xdb gold\r\nsecond\r\n";
   Put(box.home / "QUARN.LOG", "2026-12-22 09:00:53 node=0 visit end=completed\n");
 
-  const std::string report = SandboxReport(files, box);
+  const std::string report = SandboxReport(files, box, true);
   EXPECT_NE(report.find("kept in\n  " + box.root.string() + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find(box.newsFile.string() + " (2 new)\n    `2Tester found \u2588 gold\n"
                                                 "    second\n"),

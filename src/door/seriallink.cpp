@@ -107,9 +107,11 @@ Drained Drain(DoorSession& session, size_t keep) {
 }  // namespace
 
 void SerialSend(DoorSession& session, std::string_view bytes) {
-  if (!IsRemote(session)) return;
   platform::SerialKit& serial = *session.platform.serial;
+  // A local session's kit sends nothing, but a kit that records the visit
+  // sees what a caller would have been sent.
   serial.Send(bytes);
+  if (!IsRemote(session)) return;
   // The tick's own output (out of time) must not wait: the session end follows.
   if (serial.Pending() > kBacklog && !session.time.inTick) Drain(session, 0);
 }

@@ -29,7 +29,8 @@ void CheckCarrier(DoorSession& session);
 // a backlog waits because the caller reads slowly, waits for room first:
 // meanwhile the clock ticks (the time limit can end the visit) and a hang-up
 // stops the wait; a line that takes nothing for kStallSeconds counts as a lost
-// carrier. Output from inside a tick (out of time) is only queued.
+// carrier. Output from inside a tick (out of time) is only queued. In a local
+// session the kit is handed the bytes too (it sends nothing) and nothing waits.
 void SerialSend(DoorSession& session, std::string_view bytes);
 // Sends everything queued, waiting for room as SerialSend does: before every
 // wait (prompt, pause, fault report) so that the caller sees what came before.

@@ -16,6 +16,9 @@ class Keyboard {
   virtual std::string ReadKey() = 0;
   // Descriptor to poll for key arrival, or -1 when keys never arrive by one.
   virtual int PollFd() const = 0;
+  // True once no key can come any more (a pipe or file on standard input read
+  // to its end, with every key taken); false for a keyboard that may yet type.
+  virtual bool Ended() const { return false; }
 };
 
 }  // namespace quarn::platform

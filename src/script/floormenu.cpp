@@ -79,17 +79,21 @@ void ShowInformationScreens(DoorSession& session) {
 }
 
 // Lines 1-3 of the control file: line 3 becomes CurrentScript, line 1 must
-// agree with the dialect the file name gave.
+// agree with the dialect the file name gave. The log of a bad control file
+// names the file and the line at fault.
 void ReadControlFile(DoorSession& session, const std::string& name) {
   auto reader = session.platform.files->OpenText(session.homeDirectory + name);
-  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
+  const auto needLine = [&](int line) {
+    if (reader->AtEnd()) ReportScriptErrorIn(session, ScriptError::kBadControlFile, name, line);
+  };
+  needLine(1);
   const std::string header = UpperAscii(reader->ReadLine());
-  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
+  needLine(2);
   reader->ReadLine();
-  if (reader->AtEnd()) ReportScriptError(session, ScriptError::kBadControlFile);
+  needLine(3);
   session.runner->currentScript = reader->ReadLine();
   const ScriptError error = ControlHeaderError(header, session.runner->scriptDialect);
-  if (error != ScriptError::kNone) ReportScriptError(session, error);
+  if (error != ScriptError::kNone) ReportScriptErrorIn(session, error, name, 1);
 }
 
 void ChooseFloor(DoorSession& session, int n) {
@@ -148,12 +152,15 @@ void FloorMenu(DoorSession& session) {
 
 std::string FindControlFile(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
+  // A floor without a control file: the log names the floor list's line.
   if (n < 1 || static_cast<size_t>(n) > list.size())
-    ReportScriptError(session, ScriptError::kBadControlFile);
+    ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
+                        n);
   for (const std::string& name : ControlFileNames(list[static_cast<size_t>(n) - 1])) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptError(session, ScriptError::kBadControlFile);
+  ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
+                      n);
 }
 
 std::vector<std::string> ControlFileNames(std::string_view entry) {

@@ -222,6 +222,28 @@ TEST(FloorMenu, ControlFileReport) {
   EXPECT_EQ(rig.ScreenLines(), expected);
 }
 
+TEST(FloorMenu, BadControlFileLogNamesTheFileAndItsLine) {
+  // Floors of Install: 4 a header of the wrong dialect, 5 a script that is
+  // missing (no control file fault), 6 a third line missing, 7 no file.
+  const struct {
+    const char* keys;
+    std::string place;
+  } cases[] = {
+      {"4\r\r", "code=14 script=\"BADLORD.LOR\" line=1\n"},
+      {"6\r\r", "code=14 script=\"SHORT.ZOR\" line=3\n"},
+      {"7\r\r", "code=14 script=\"IGMLIST.DAT\" line=7\n"},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    Install(rig, 3, 0);
+    rig.keyboard.Type(c.keys);
+    ASSERT_TRUE(rig.RunScript("igmlist.txt")) << c.keys;
+    const std::string log = rig.files.Get(rig.session.homeDirectory + "QUARN.LOG");
+    EXPECT_NE(log.find(c.place), std::string::npos) << c.keys << ": " << log;
+    EXPECT_EQ(log.find("igmlist.txt"), std::string::npos) << log;
+  }
+}
+
 TEST(FindControlFile, BothTriesUpperCased) {
   Rig rig;
   rig.session.settings.installedIgmList = {"brwaves        ", "mine           ", "odd.ctl        "};

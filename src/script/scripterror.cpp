@@ -13,10 +13,15 @@
 namespace quarn::script {
 
 void ReportScriptError(DoorSession& session, ScriptError error) {
+  ReportScriptErrorIn(session, error, session.runner->currentScript,
+                      session.runner->lineCounter - 1);
+}
+
+void ReportScriptErrorIn(DoorSession& session, ScriptError error, const std::string& file,
+                         int fileLine) {
   door::NoteVisitEnd(session, door::VisitEnd::kScriptError,
-                     "code=" + NumberText(static_cast<int16_t>(error)) +
-                         " script=" + door::QuotedValue(session.runner->currentScript) +
-                         " line=" + NumberText(session.runner->lineCounter - 1));
+                     "code=" + NumberText(static_cast<int16_t>(error)) + " script=" +
+                         door::QuotedValue(file) + " line=" + std::to_string(fileLine));
   if (error == ScriptError::kBadControlFile) ReportControlFileError(session);
   for (std::string_view line : ScriptErrorLines(error)) {
     door::ColourOut(session, std::string(line) + kLineBreak);

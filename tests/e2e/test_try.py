@@ -2,6 +2,7 @@
 throw-away installation, the folder itself never written."""
 import re
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -72,7 +73,7 @@ def test_a_floor_is_played_and_the_report_shows_its_news_and_record(tmp_path, tr
     before = folder_state(folder)
 
     # The control files found, in the order of their names, are the floors.
-    report = play(trying(folder), 2, ["  1   -- The Test Cellar  (Cellar.lor)",
+    report = play(trying(folder, "--keep"), 2, ["  1   -- The Test Cellar  (Cellar.lor)",
                                       "  2   -- The Test Garden  (GARDEN.ZOR)"])
 
     kept = kept_folder(report)
@@ -98,7 +99,7 @@ def test_five_runs_in_a_row_each_get_their_floor(tmp_path, trying):
                                           (1, "cellar is damp"), (2, "test garden"),
                                           (1, "cellar is damp")]):
         options = ("--utf8",) if run == 2 else ()
-        visit = trying(folder, *options)
+        visit = trying(folder, "--keep", *options)
         visit.expect("My own lift", timeout=10)
         visit.keys(f"{floor}\r")
         visit.expect(shown, timeout=10)
@@ -115,6 +116,8 @@ def test_five_runs_in_a_row_each_get_their_floor(tmp_path, trying):
     (["--try", "{scripts}"], "holds no control file (*.ZOR, *.LOR) and no IGMLIST.DAT"),
     (["--try", "{scripts}", "N0", "#x"], "no command line after it"),
     (["--dropfile", "door32.sys", "--try", "{scripts}"], "it takes no --dropfile"),
+    (["--try", "{scripts}", "--record", "{missing}/a.visit"], "cannot write the recording"),
+    (["--record", "a.visit", "N0", "#x"], "--keep, --record and --replay go with --try DIR"),
 ])
 def test_what_cannot_be_played_is_one_line_and_status_2(tmp_path, args, says):
     scripts = tmp_path / "scripts"
@@ -130,6 +133,27 @@ def test_what_cannot_be_played_is_one_line_and_status_2(tmp_path, args, says):
     lines = result.stderr.decode().splitlines()
     assert len(lines) == 1 and lines[0].startswith("quarn: ") and says in lines[0], lines
     assert list(temp.iterdir()) == []
+
+
+def test_without_keep_the_installation_goes_and_keys_at_their_end_hang_up_at_once(tmp_path):
+    folder = write_folder(tmp_path / "igms")
+    # The garden script would wait at its end for Enter; the keys run out first.
+    (folder / "GARDEN1.IGM").write_bytes(crlf_lines("ZORVANE IGM SCRIPT: Garden",
+                                                    "`2You stand in the test garden.", "/PAUSE"))
+    temp = tmp_path / "tmp"
+    temp.mkdir()
+    for keys in (b"2\r", b""):
+        started = time.monotonic()
+        result = subprocess.run([str(QUARN), "--try", str(folder)], input=keys,
+                                capture_output=True, timeout=60, env={"TMPDIR": str(temp)})
+        # Well under the two minutes a waiting prompt gives a caller.
+        assert time.monotonic() - started < 20
+        report = result.stdout.decode()
+        assert result.returncode == 0, result.stderr
+        assert "throw-away installation, removed now (--keep keeps it)\n" in report, report
+        floors = "GARDEN.ZOR" if keys else "-"
+        assert f"floors={floors} end=carrier\n" in report, report
+        assert list(temp.iterdir()) == []
 
 
 def test_make_try_plays_the_folder_with_the_built_program(tmp_path):

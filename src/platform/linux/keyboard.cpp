@@ -116,4 +116,9 @@ int LinuxKeyboard::PollFd() const {
   return STDIN_FILENO;
 }
 
+bool LinuxKeyboard::Ended() const {
+  if (impl_->role.callerChannel) return false;
+  return impl_->source == Source::kNone || (impl_->atEnd && impl_->pending.empty());
+}
+
 }  // namespace quarn::platform

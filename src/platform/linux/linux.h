@@ -127,6 +127,9 @@ class LinuxKeyboard : public Keyboard {
   ~LinuxKeyboard() override;
   std::string ReadKey() override;
   int PollFd() const override;
+  // True once standard input was read to its end (or hung up) and every key
+  // read is taken, or it was closed at start; never while it is the caller's.
+  bool Ended() const override;
 
  private:
   struct Impl;
