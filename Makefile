@@ -122,9 +122,9 @@ fuzz: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
 
-# Then what a node costs: $(BUILD)/quarn on real sockets beside cat and the C
-# references of bench/driver (about half a minute; no timing ever fails).
-BENCH_TOOLS  := echoloop minimal startref
+# Then what a node costs: $(BUILD)/quarn on real sockets beside the lean C
+# references of bench/driver (about a minute and a half; no timing ever fails).
+BENCH_TOOLS  := echoloop minimal sendref startref
 
 bench: PACKAGES += libbenchmark-dev gcc
 bench: deps build

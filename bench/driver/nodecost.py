@@ -6,8 +6,10 @@ Each program runs as a board runs a door: in the node directory, with an 80x25
 pseudo-terminal as the sysop's screen (drained by `cat`) and the caller's end of
 a Unix socket pair or a loopback TCP connection as descriptor 9 (modem file:
 port 9, no FOSSIL). This script only spawns, reads, writes keys and times;
-the references are `cat` and the small C programs beside it. Runs of a figure
-and of its reference alternate (A B A B ...) and the medians are compared.
+the references are the small C programs beside it, each as lean as a careful
+C programmer would write it (large reads and writes, names compared in place).
+Runs of a figure and of its reference alternate (A B A B ...) and the medians
+are compared.
 Figures per jump come by difference: a run with N jumps against one with none.
 
 Nothing here fails on a slow figure: the targets are reported, met or not.
@@ -180,10 +182,6 @@ class Node:
         program = Program(argv, inst / "node0", board, environment(inst), out_to_caller)
         return program, Caller(caller)
 
-    def cat(self, path, inst, kind):
-        """`cat` of a file, its standard output the board's end of the line."""
-        return self.tool(["cat", str(path)], inst, kind, out_to_caller=True)
-
     def c_program(self, name, inst, kind="unix", args=()):
         return self.tool([str(self.tools / name), *args], inst, kind)
 
@@ -267,13 +265,13 @@ def whole_visit(node, inst, kind="unix"):
     return took, bytes(caller.got)
 
 
-def whole_cat(node, path, inst, kind):
-    program, caller = node.cat(path, inst, kind)
+def whole_send(node, path, inst):
+    program, caller = node.c_program("sendref", inst, "unix", (str(path),))
     caller.to_end()
     took = time.perf_counter() - program.started
     program.finish()
     if caller.got != path.read_bytes():
-        raise Failed("cat's bytes differ from the file")
+        raise Failed("the sender's bytes differ from the file")
     return took
 
 
@@ -344,7 +342,7 @@ def echo_figure(node, root, kind, keys):
                   f"{keys} keys each, bare echo loop on the same socket type")
 
 
-def lines_figure(node, root, rounds, count=10_000):
+def lines_figure(node, root, rounds, count=20_000):
     script = [f"`{'1234567'[i % 7]}Line {i:05} of a long listing, shown to a caller who reads"
               for i in range(count)]
     inst = installation(root, [*script, "/HALT"], "lines")
@@ -354,11 +352,11 @@ def lines_figure(node, root, rounds, count=10_000):
     sent = root / "lines.bytes"
     sent.write_bytes(wire)
     ours, theirs = alternate(rounds, lambda: whole_visit(node, inst)[0],
-                             lambda: whole_cat(node, sent, inst, "unix"))
-    return Figure(f"visit of {count:,} text lines to a caller that reads", median(ours),
-                  median(theirs), "s", 3.0,
-                  f"spawn to the end of the visit, Unix socket; cat of the same {len(wire):,} "
-                  "bytes from its spawn")
+                             lambda: whole_send(node, sent, inst))
+    return Figure(f"visit of {count:,} coloured lines to a caller that reads", median(ours),
+                  median(theirs), "s", 2.0,
+                  f"spawn to the end of the visit, Unix socket; a C sender of the same "
+                  f"{len(wire):,} bytes from its spawn")
 
 
 def screen_figure(node, root, rounds, size=10_000_000):
@@ -381,12 +379,23 @@ def screen_figure(node, root, rounds, size=10_000_000):
         raise Failed("the screen file was not shown to its end")
     sent = root / "screen.bytes"
     sent.write_bytes(response)
-    ours, theirs = alternate(rounds, lambda: shown()[0],
-                             lambda: whole_cat(node, sent, inst, "tcp"))
+
+    def sender():
+        program, caller = node.c_program("sendref", inst, "tcp", (str(sent), "I\r"))
+        caller.until(b"ready\r\n")
+        mark = len(caller.got)
+        started = time.perf_counter()
+        caller.send(b"I\r")
+        caller.until(response[-16:], mark + len(response) - 16)
+        took = time.perf_counter() - started
+        hang_up(program, caller)
+        return took
+
+    ours, theirs = alternate(rounds, lambda: shown()[0], sender)
     return Figure(f"{size / 1e6:.0f} MB screen file, a colour code every 10 bytes, TCP",
-                  median(ours), median(theirs), "s", 5.0,
-                  f"from 'I' to the prompt under it; cat of the same {len(response):,} bytes "
-                  "from its spawn")
+                  median(ours), median(theirs), "s", 2.0,
+                  f"from 'I' to the prompt under it; a C sender of the same {len(response):,} "
+                  "bytes, waiting on the line for the same key")
 
 
 class Jumps:
@@ -446,9 +455,9 @@ def jump_figures(node, root, rounds, long_lines=32_000, entries=10_000):
                    crowd, short, "s", 2.0, "the same jump with small folders")]
 
 
-def startup_figure(node, root, rounds, records=100_000):
+def startup_figure(node, root, rounds, records):
     first = b"The first line of the visit."
-    inst = installation(root, ["`2" + first.decode(), "/HALT"], "startup")
+    inst = installation(root, ["`2" + first.decode(), "/HALT"], f"startup-{records}")
     crowd_players(inst, records)
 
     def first_line(program, caller):
@@ -465,41 +474,54 @@ def startup_figure(node, root, rounds, records=100_000):
     ours, theirs = alternate(
         rounds + 1, lambda: first_line(*node.visit(inst)),
         lambda: first_line(*node.c_program("startref", inst, args=("../data/", "../quarn/"))))
-    return Figure(f"start-up to the first line, PLAYERS.DAT of {records:,} records, caller last",
+    return Figure(f"start-up to the first line, {records:,} players, caller last",
                   median(ours[1:]), median(theirs[1:]), "s", 2.0,
                   "spawn to the line, Unix socket, NAMELIST.DAT as long; a C program reading "
-                  "the same files and marking the record")
+                  "the same files in large blocks and marking the record")
 
 
-def memory_figure(node, root, rounds):
-    inst = installation(root, None, "memory")
+def pss_kib(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise Failed("no Pss")
 
-    def visit(terminal=True):
-        program, caller = at_floor_menu(node, inst, "unix", terminal)
-        mark = len(caller.got)
-        caller.send(b"X\r")
-        caller.until(CURSOR, caller.until(b"[ENTER]", mark))
-        peak = program.peak_kib()
-        caller.send(b"\r")
-        caller.to_end()
-        program.finish()
-        return peak
+
+def nodes_figures(node, root, rounds, nodes=20):
+    """`nodes` visits waiting at the same prompt at once, their proportional
+    set sizes summed (what they cost the machine together, shared pages split
+    among them), headless and with a local screen, against as many minimal C
+    programs waiting on their sockets."""
+    inst = installation(root, None, "nodes")
+
+    def at_prompt(terminal):
+        waiting = [at_floor_menu(node, inst, "unix", terminal) for _ in range(nodes)]
+        try:
+            return sum(pss_kib(program.process.pid) for program, _ in waiting) * 1024
+        finally:
+            for program, caller in waiting:
+                hang_up(program, caller)
 
     def minimal():
-        program, caller = node.c_program("minimal", inst)
-        caller.until(b"ready\r\n")
-        peak = program.peak_kib()
-        caller.send(b"x")
-        caller.to_end()
-        program.finish()
-        return peak
+        waiting = [node.c_program("minimal", inst) for _ in range(nodes)]
+        try:
+            for _, caller in waiting:
+                caller.until(b"ready\r\n")
+            return sum(pss_kib(program.process.pid) for program, _ in waiting) * 1024
+        finally:
+            for program, caller in waiting:
+                caller.send(b"x")
+                caller.to_end()
+                program.finish()
 
-    ours, theirs, headless = alternate(rounds, visit, minimal, lambda: visit(terminal=False))
-    return Figure("peak resident memory of one visit", median(ours) * 1024,
-                  median(theirs) * 1024, "B", 2.0,
-                  "demo visit (floor menu, X) read at its last prompt, local screen on a "
-                  f"terminal; headless {amount(median(headless) * 1024, 'B')}; "
-                  "a minimal C program")
+    headless, screen, theirs = alternate(rounds, lambda: at_prompt(False),
+                                         lambda: at_prompt(True), minimal)
+    note = f"{nodes} demo visits at the floor menu; {nodes} minimal C programs on their sockets"
+    return [Figure(f"{nodes} nodes at a prompt, summed PSS, headless", median(headless),
+                   median(theirs), "B", 2.0, note),
+            Figure(f"{nodes} nodes at a prompt, summed PSS, local screen", median(screen),
+                   median(theirs), "B", 2.0, note + "; each on its own 80x25 terminal")]
 
 
 # --- report ------------------------------------------------------------------
@@ -520,7 +542,7 @@ def ratio_text(ratio):
 def report(figures, failures):
     print(f"\nWhat a node costs ({datetime.now(timezone.utc):%Y-%m-%d %H:%M} UTC; "
           "medians, each against its reference in the same run)\n")
-    print("| figure | quarn | reference | ratio | target | |")
+    print("| figure | quarn | reference | ratio | goal | |")
     print("|---|---|---|---|---|---|")
     for f in figures:
         print(f"| {f.name} | {amount(f.value, f.unit)} | {amount(f.reference, f.unit)} | "
@@ -554,12 +576,12 @@ def measure(steps):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quarn", default=str(REPO / "build/quarn"))
-    parser.add_argument("--tools", required=True, help="folder of echoloop, minimal, startref")
+    parser.add_argument("--tools", required=True, help="folder of echoloop, minimal, sendref, startref")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--keep", action="store_true", help="keep the fixture installations")
     args = parser.parse_args()
     quarn, tools = Path(args.quarn).resolve(), Path(args.tools).resolve()
-    for program in [quarn, *(tools / t for t in ("echoloop", "minimal", "startref"))]:
+    for program in [quarn, *(tools / t for t in ("echoloop", "minimal", "sendref", "startref"))]:
         if not os.access(program, os.X_OK):
             print(f"no program at {program} (make bench builds them)", file=sys.stderr)
             return 2
@@ -572,8 +594,9 @@ def main():
             ("text lines", lambda: lines_figure(node, root, rounds)),
             ("screen file", lambda: screen_figure(node, root, rounds)),
             ("jumps", lambda: jump_figures(node, root, rounds)),
-            ("start-up", lambda: startup_figure(node, root, rounds)),
-            ("memory", lambda: memory_figure(node, root, rounds))])
+            ("start-up, 50,000", lambda: startup_figure(node, root, rounds, 50_000)),
+            ("start-up, 200,000", lambda: startup_figure(node, root, rounds, 200_000)),
+            ("nodes at a prompt", lambda: nodes_figures(node, root, max(3, rounds // 2)))])
     finally:
         if args.keep:
             print(f"  fixtures kept in {root}")

@@ -1,96 +1,120 @@
-/* What a door's start-up needs from its files, written plainly: the node
-   files, the host tables, the caller's board name looked up in NAMELIST.DAT,
-   the player's record found in PLAYERS.DAT and marked as inside (one
-   positioned write), the settings and the floor list, then the first text line
-   of the elevator script to the caller on descriptor 9. The marker is cleared
-   again afterwards so that every run starts from the same files.
+/* What a door's start-up needs from its files, written as a careful C
+   programmer would: the node files, the host tables, the caller's board name
+   looked up in NAMELIST.DAT, the player's record found in PLAYERS.DAT and
+   marked as inside (one positioned write), the settings and the floor list,
+   then the first text line of the elevator script to the caller on descriptor
+   9. Every file is read in large blocks into one buffer and names are compared
+   where they lie. The marker is cleared again afterwards so that every run
+   starts from the same files.
 
    usage: startref DATADIR HOMEDIR   (run in the node directory) */
-#include <ctype.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
-enum { kRecord = 240, kNameWidth = 15, kMarkerAt = 48 };
+enum { kRecord = 240, kNameWidth = 15, kMarkerAt = 48, kBlock = 512 * kRecord };
 
-static void slurp(const char* dir, const char* name) {
-  char path[4096], buf[65536];
-  snprintf(path, sizeof path, "%s%s", dir, name);
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    perror(path);
-    exit(1);
-  }
-  while (fread(buf, 1, sizeof buf, f) > 0) {
-  }
-  fclose(f);
-}
+static char buf[1 << 20];
 
-static void upper(char* s) {
-  for (; *s; ++s) *s = (char)toupper((unsigned char)*s);
-}
-
-static void chomp(char* s) { s[strcspn(s, "\r\n")] = 0; }
-
-/* The player name that NAMELIST.DAT gives the board name, upper-cased. */
-static void player_name(const char* data, const char* board, char* out, size_t size) {
-  char path[4096], line[512], want[256];
-  snprintf(path, sizeof path, "%sNAMELIST.DAT", data);
-  snprintf(want, sizeof want, "%s", board);
-  upper(want);
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    perror(path);
-    exit(1);
-  }
-  while (fgets(line, sizeof line, f)) {
-    chomp(line);
-    char* tilde = strchr(line, '~');
-    if (!tilde) continue;
-    *tilde = 0;
-    upper(line);
-    if (strcmp(line, want) == 0) {
-      snprintf(out, size, "%s", tilde + 1);
-      upper(out);
-      fclose(f);
-      return;
-    }
-  }
-  fprintf(stderr, "no name for %s\n", board);
+static void fail(const char* what) {
+  perror(what);
   exit(1);
 }
 
-static void set_marker(int fd, long at, char mark) {
-  if (pwrite(fd, &mark, 1, at * kRecord + kMarkerAt) != 1) {
-    perror("pwrite");
-    exit(1);
+static int open_in(const char* dir, const char* name, int flags) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s%s", dir, name);
+  int fd = open(path, flags);
+  if (fd < 0) fail(path);
+  return fd;
+}
+
+/* The first `size` bytes of a file at most, into buf; their count. */
+static size_t head(const char* dir, const char* name, size_t size) {
+  int fd = open_in(dir, name, O_RDONLY);
+  ssize_t got = read(fd, buf, size);
+  if (got < 0) fail(name);
+  close(fd);
+  return (size_t)got;
+}
+
+static void slurp(const char* dir, const char* name) {
+  int fd = open_in(dir, name, O_RDONLY);
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+  close(fd);
+}
+
+/* Trims blanks off both ends of [*s, *e). */
+static void trim(const char** s, const char** e) {
+  while (*s < *e && (**s == ' ' || **s == '\t')) ++*s;
+  while (*e > *s && ((*e)[-1] == ' ' || (*e)[-1] == '\t')) --*e;
+}
+
+/* The player name that NAMELIST.DAT gives the board name, into out. Lines are
+   taken where they lie in the buffer; a line cut by the block end is moved to
+   the front before the next read. */
+static void player_name(const char* data, const char* board, char* out, size_t size) {
+  int fd = open_in(data, "NAMELIST.DAT", O_RDONLY);
+  size_t want = strlen(board), kept = 0;
+  for (;;) {
+    ssize_t got = read(fd, buf + kept, sizeof buf - kept);
+    if (got < 0) fail("NAMELIST.DAT");
+    size_t end = kept + (size_t)got;
+    const char* p = buf;
+    const char* stop = buf + end;
+    for (;;) {
+      const char* eol = memchr(p, '\n', (size_t)(stop - p));
+      if (!eol && got > 0) break;
+      if (!eol) eol = stop;
+      const char* e = eol > p && eol[-1] == '\r' ? eol - 1 : eol;
+      const char* tilde = memchr(p, '~', (size_t)(e - p));
+      if (tilde) {
+        const char *ks = p, *ke = tilde;
+        trim(&ks, &ke);
+        if ((size_t)(ke - ks) == want && strncasecmp(ks, board, want) == 0) {
+          const char *vs = tilde + 1, *ve = e;
+          trim(&vs, &ve);
+          size_t n = (size_t)(ve - vs) < size - 1 ? (size_t)(ve - vs) : size - 1;
+          memcpy(out, vs, n);
+          out[n] = 0;
+          close(fd);
+          return;
+        }
+      }
+      if (eol == stop) {
+        fprintf(stderr, "no name for %s\n", board);
+        exit(1);
+      }
+      p = eol + 1;
+    }
+    kept = (size_t)(stop - p);
+    memmove(buf, p, kept);
   }
 }
 
-/* The record number of the name in PLAYERS.DAT, opened read-write on *fd. */
-static long find_record(const char* data, const char* name, int* fd) {
-  char path[4096], rec[kRecord], col[kNameWidth + 1];
-  snprintf(path, sizeof path, "%sPLAYERS.DAT", data);
-  FILE* f = fopen(path, "r+b");
-  if (!f) {
-    perror(path);
-    exit(1);
-  }
-  for (long at = 0; fread(rec, 1, kRecord, f) == kRecord; ++at) {
-    memcpy(col, rec, kNameWidth);
-    col[kNameWidth] = 0;
-    for (int i = kNameWidth - 1; i >= 0 && col[i] == ' '; --i) col[i] = 0;
-    upper(col);
-    if (strcmp(col, name) == 0) {
-      *fd = dup(fileno(f));
-      fclose(f);
-      return at;
+/* The record number of the name in PLAYERS.DAT, scanned a block at a time. */
+static long find_record(int fd, const char* name) {
+  size_t want = strlen(name);
+  for (long first = 0;; first += kBlock / kRecord) {
+    ssize_t got = pread(fd, buf, kBlock, first * kRecord);
+    if (got < kRecord) break;
+    for (long i = 0; i < got / kRecord; ++i) {
+      const char* rec = buf + i * kRecord;
+      size_t n = kNameWidth;
+      while (n > 0 && rec[n - 1] == ' ') --n;
+      if (n == want && strncasecmp(rec, name, n) == 0) return first + i;
     }
   }
   fprintf(stderr, "no record for %s\n", name);
   exit(1);
+}
+
+static void set_marker(int fd, long at, char mark) {
+  if (pwrite(fd, &mark, 1, at * kRecord + kMarkerAt) != 1) fail("pwrite");
 }
 
 int main(int argc, char** argv) {
@@ -100,36 +124,29 @@ int main(int argc, char** argv) {
   }
   const char* data = argv[1];
   const char* home = argv[2];
-  char board[256], name[256], line[4096];
+  char board[256], name[256];
   slurp("", "ZORVANE.CFG");
   slurp("", "TimeLeft.0");
-  FILE* modem = fopen("MODEM.CFG", "rb");
-  if (!modem || !fgets(board, sizeof board, modem)) {
-    perror("MODEM.CFG");
-    return 1;
-  }
-  fclose(modem);
-  board[strcspn(board, ",\r\n")] = 0;
+  size_t n = head("", "MODEM.CFG", sizeof board - 1);
+  buf[n] = 0;
+  snprintf(board, sizeof board, "%.*s", (int)strcspn(buf, ",\r\n"), buf);
   slurp(data, "Stuff.Dat");
   player_name(data, board, name, sizeof name);
-  int players = -1;
-  long at = find_record(data, name, &players);
+  int players = open_in(data, "PLAYERS.DAT", O_RDWR);
+  long at = find_record(players, name);
   set_marker(players, at, '+');
   slurp(home, "QuarnIgm.Cfg");
   slurp(home, "IGMLIST.DAT");
-  snprintf(line, sizeof line, "%sigmlist.txt", home);
-  FILE* script = fopen(line, "rb");
-  if (!script || !fgets(line, sizeof line, script) || !fgets(line, sizeof line, script)) {
-    perror("igmlist.txt");
-    return 1;
-  }
-  fclose(script);
-  chomp(line);
-  strcat(line, "\r\n");
-  if (write(9, line, strlen(line)) != (ssize_t)strlen(line)) {
-    perror("write");
-    return 1;
-  }
+  /* The elevator script's second line, the first after its header. */
+  n = head(home, "igmlist.txt", 8192);
+  buf[n] = 0;
+  char* line = memchr(buf, '\n', n);
+  if (!line) fail("igmlist.txt");
+  ++line;
+  size_t len = strcspn(line, "\r\n");
+  if (line + len >= buf + n) fail("igmlist.txt");
+  memcpy(line + len, "\r\n", 2);
+  if (write(9, line, len + 2) != (ssize_t)(len + 2)) fail("write");
   set_marker(players, at, ' ');
   close(players);
   return 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "door/codeindex.h"
 #include "session/random.h"
@@ -62,44 +64,58 @@ struct AnsiState {
   bool resetAtEnd = false;
 };
 
-// The sequence is made in a buffer and appended once, as it is sent once per
-// colour code shown. Its colour numbers are always 30-37 and 40-47.
-void AppendAnsiColour(std::string& out, int16_t fg, int16_t bg, int16_t attr) {
+constexpr uint64_t kOnes = 0x0101010101010101;
+
+// Bit 7 of each zero byte of the word; bits above the first zero byte may be
+// set too, so only the lowest set bit is sure (the first byte on a
+// little-endian machine).
+constexpr uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); }
+
+// The longest sequence one code gives: blink off and the colours again.
+constexpr size_t kLongestCodeBytes = 4 + 2 + 6 + 7;  // "\x1b[0m", "\x1b[", "-32768", ";3F;4Bm"
+
+// Writes the sequence at `out`; the end of what it wrote. Its colour numbers
+// are always 30-37 and 40-47.
+char* PutAnsiColour(char* out, int16_t fg, int16_t bg, int16_t attr) {
   const int c = (fg >= 0 && fg < 16) ? kAnsiOfCode[fg] : 0;
   const int intensity = c < 8 ? attr : 1;
   const int f = c % 8;
   const int b = (bg >= 1 && bg <= 7) ? kAnsiOfCode[bg] : 0;
   constexpr size_t kLongestNumber = 6;  // "-32768"
-  std::array<char, 16> sequence = {'\x1b', '['};
-  char* const number = sequence.data() + 2;
-  char* at = std::to_chars(number, number + kLongestNumber, intensity).ptr;
+  *out++ = '\x1b';
+  *out++ = '[';
+  if (intensity >= 0 && intensity <= 9) {
+    *out++ = static_cast<char>('0' + intensity);  // all but a script's odd attribute
+  } else {
+    out = std::to_chars(out, out + kLongestNumber, intensity).ptr;
+  }
   const std::array<char, 7> colours = {
       ';', '3', static_cast<char>('0' + f), ';', '4', static_cast<char>('0' + b), 'm'};
-  at = std::copy(colours.begin(), colours.end(), at);
-  out.append(sequence.data(), static_cast<size_t>(at - sequence.data()));
+  return std::copy(colours.begin(), colours.end(), out);
 }
+
+char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The sequence that switches blinking off and sends the colours again.
-void BlinkOff(AnsiState& state, std::string& out) {
+char* BlinkOff(AnsiState& state, char* out) {
   state.attr = 0;
   state.blinking = false;
-  out += "\x1b[0m";
-  AppendAnsiColour(out, state.fgCode, state.bgCode, 0);
+  return PutAnsiColour(PutText(out, "\x1b[0m"), state.fgCode, state.bgCode, 0);
 }
 
-void Translate(const RemoteCode& code, AnsiState& state, Random& random, std::string& out) {
+char* Translate(const RemoteCode& code, AnsiState& state, Random& random, char* out) {
   switch (code.kind) {
     case Remote::kForeground:
     case Remote::kRandomForeground:
       state.fgCode =
           code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
-      return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBackground:
     case Remote::kRandomBackground:
       state.bgCode =
           code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
       state.resetAtEnd = true;
-      return AppendAnsiColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutAnsiColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBlinkOff:
       return BlinkOff(state, out);
     case Remote::kBlinkToggle:
@@ -107,34 +123,64 @@ void Translate(const RemoteCode& code, AnsiState& state, Random& random, std::st
       if (state.blinking) return BlinkOff(state, out);
       state.attr = 5;
       state.blinking = true;
-      out += "\x1b[5m";
-      return;
+      return PutText(out, "\x1b[5m");
   }
+  return out;
 }
 
 }  // namespace
 
 std::string AnsiColour(int16_t fg, int16_t bg, int16_t attr) {
-  std::string out;
-  AppendAnsiColour(out, fg, bg, attr);
-  return out;
+  std::array<char, kLongestCodeBytes> sequence;
+  const char* end = PutAnsiColour(sequence.data(), fg, bg, attr);
+  return std::string(sequence.data(), static_cast<size_t>(end - sequence.data()));
+}
+
+void AppendAnsi(std::string& out, std::string_view text, Random& random) {
+  AnsiState state;
+  // Room for the worst case first (every two bytes a code), so the bytes go in
+  // by pointer: the text is cut to what was written at the end.
+  const size_t start = out.size();
+  // (A code's two bytes give at most kLongestCodeBytes, a plain byte one: ten
+  // bytes of room for each byte of text, the colours at the end and eight
+  // bytes for the last word copied.)
+  constexpr size_t kRoomPerByte = (kLongestCodeBytes + 1) / 2;
+  out.resize(start + text.size() * kRoomPerByte + kLongestCodeBytes + 8);
+  char* put = out.data() + start;
+  // The runs between codes are short, shorter than a search and a copy call
+  // would be worth: eight bytes are copied at a time (the room has space for
+  // eight more) and the backtick among them looked for in the word.
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from < end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - from >= 8) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::memcpy(put, &word, 8);
+        const uint64_t backticks = ZeroBytes(word ^ (kOnes * '`'));
+        const size_t plain = backticks == 0 ? 8 : std::countr_zero(backticks) / 8u;
+        from += plain;
+        put += plain;
+        if (plain == 8) continue;
+      }
+    }
+    const char c = *from++;
+    if (c != '`') {
+      *put++ = c;
+      continue;
+    }
+    if (from == end) break;  // a lone backtick at the end
+    const RemoteCode* code = kRemoteIndex.Find(*from++);
+    if (code != nullptr) put = Translate(*code, state, random, put);
+  }
+  if (state.resetAtEnd) put = PutAnsiColour(put, 3, 0, 0);
+  out.resize(static_cast<size_t>(put - out.data()));
 }
 
 std::string ToAnsi(std::string_view text, Random& random) {
-  AnsiState state;
   std::string out;
-  // Room for a code every few bytes: most texts never grow.
-  out.reserve(2 * text.size());
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t backtick = std::min(text.find('`', at), text.size());
-    out.append(text.substr(at, backtick - at));
-    if (backtick + 1 >= text.size()) break;  // no code, or a lone backtick at the end
-    const RemoteCode* code = kRemoteIndex.Find(text[backtick + 1]);
-    if (code != nullptr) Translate(*code, state, random, out);
-    at = backtick + 2;
-  }
-  if (state.resetAtEnd) AppendAnsiColour(out, 3, 0, 0);
+  AppendAnsi(out, text, random);
   return out;
 }
 

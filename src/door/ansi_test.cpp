@@ -43,6 +43,21 @@ TEST(ToAnsi, TranslatesCodesAndCopiesEverythingElse) {
   }
 }
 
+// Codes and a lone backtick at every place in a word of eight bytes and past
+// it; what was already in the output stays in front.
+TEST(ToAnsi, CodesAnywhereInALongRun) {
+  const std::string run = "abcdefghijklmnopq";
+  for (size_t at = 0; at <= run.size(); ++at) {
+    const std::string before = run.substr(0, at), after = run.substr(at);
+    Random random(1);
+    EXPECT_EQ(ToAnsi(before + "`4" + after, random), before + "\x1b[0;31;40m" + after) << at;
+    EXPECT_EQ(ToAnsi(before + "`", random), before) << at;
+    std::string out = "kept";
+    AppendAnsi(out, before + "`z" + after, random);
+    EXPECT_EQ(out, "kept" + run) << at;
+  }
+}
+
 TEST(ToAnsi, ForegroundAndBackgroundTablesInOrder) {
   const std::string codes = "}1234567890!@#$%^";
   const char* const expected[] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35",

@@ -286,6 +286,13 @@ constexpr std::array<bool, 256> kEndsPlainText = [] {
   return ends;
 }();
 
+// The bytes LocalByte acts on before it looks at the state.
+constexpr std::array<bool, 256> kActsInEveryState = [] {
+  std::array<bool, 256> acts{};
+  acts['\n'] = acts['\b'] = acts[kEscape] = true;
+  return acts;
+}();
+
 // The length of the plain text at the front: up to the next escape or backtick.
 size_t PlainLength(std::string_view text) {
   size_t length = 0;
@@ -306,6 +313,11 @@ void LocalOut(DoorSession& session, std::string_view text) {
     if (length > 0) {
       Model(session).Write(text.substr(at, length));
       at += length;
+    } else if (plain && text[at] == kBacktick && at + 1 < text.size() &&
+               !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
+      // A colour code whole, as LocalByte would take its two bytes.
+      ApplyLocalCode(session, state, text[at + 1]);
+      at += 2;
     } else {
       LocalByte(session, state, text[at++]);
     }
@@ -321,19 +333,35 @@ void LocalOut(DoorSession& session, std::string_view text) {
 }
 
 void RemoteOut(DoorSession& session, std::string_view text) {
-  const std::string bytes = ToAnsi(text, session.random);
+  std::string bytes = std::move(session.output.ansi);
+  bytes.clear();
+  AppendAnsi(bytes, text, session.random);
   CheckCarrier(session);
   if (!bytes.empty()) SerialSend(session, bytes);
+  session.output.ansi = std::move(bytes);
 }
 
-void ColourOut(DoorSession& session, std::string_view text) {
+namespace {
+
+void ColourOutWith(DoorSession& session, std::string_view text, std::string_view end) {
   CheckCarrier(session);
   PollEvents(session);
   // The text may live in state that a nested output changes.
-  const std::string copy(text);
+  std::string copy = std::move(session.output.text);
+  copy.assign(text);
+  copy.append(end);
   LocalOut(session, copy);
   RemoteOut(session, copy);
   session.platform.console->RefreshIfDue();
+  session.output.text = std::move(copy);
+}
+
+}  // namespace
+
+void ColourOut(DoorSession& session, std::string_view text) { ColourOutWith(session, text, {}); }
+
+void ColourOutLine(DoorSession& session, std::string_view text) {
+  ColourOutWith(session, text, "\r\n");
 }
 
 void RawOut(DoorSession& session, std::string_view bytes) {

@@ -22,6 +22,8 @@ inline constexpr std::array<int16_t, 21> kColourMap = {0,  4,  2,  6, 1,  5,  3,
 // when a remote caller's carrier is lost, tested before anything is written and
 // again just before the remote bytes are sent.
 void ColourOut(DoorSession& session, std::string_view text);
+// ColourOut of the text followed by CR LF, without a copy of its own.
+void ColourOutLine(DoorSession& session, std::string_view text);
 // Writes the text on the local screen, interpreting colour codes and the ANSI
 // subset (colours, cursor placement and moves, erase line, clear screen, save
 // and restore cursor).

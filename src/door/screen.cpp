@@ -38,10 +38,11 @@ size_t ShowableLength(std::string_view piece) {
 void ShowScreenFile(DoorSession& session, const std::string& name) {
   const std::unique_ptr<platform::TextReader> reader =
       session.platform.files->OpenText(session.homeDirectory + name);
-  std::string held;
+  std::string held, piece;
   while (!reader->AtEnd()) {
     bool ended = false;
-    std::string piece = held + reader->ReadLinePiece(kScreenPiece, ended);
+    piece.assign(held);
+    reader->AppendLinePiece(piece, kScreenPiece, ended);
     held.clear();
     if (!ended) {
       const size_t showable = ShowableLength(piece);

@@ -41,6 +41,10 @@ struct OutputState {
   // When the line last took bytes (monotonic), counted from the first wait for
   // room; -1 while nothing waits. The stall limit runs from here, across waits.
   double lastProgress = -1;
+  // Room that ColourOut and RemoteOut reuse from call to call, so a line shown
+  // allocates nothing. A nested call finds it taken (moved out) and uses its own.
+  std::string text;
+  std::string ansi;
 };
 
 // What the reader remembers between prompts of one visit.

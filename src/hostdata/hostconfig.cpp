@@ -17,6 +17,23 @@ constexpr int kHostConfigRecordLength = 80;
 constexpr int kHostConfigRecords = 6;
 constexpr size_t kPlayerNameWidth = 15;
 
+// The text without blanks (byte 32) at either end, as Trim gives it.
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The text upper-cased (a..z only) is `upper`.
+bool EqualsUpperAscii(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadHostConfig(DoorSession& session) {
@@ -39,14 +56,15 @@ std::string LookUpPlayerName(DoorSession& session, const std::string& boardName)
   auto reader =
       session.platform.files->OpenText(session.host.dataDirectory + std::string(kNameListFile));
   const std::string wanted = UpperAscii(boardName);
+  // Each line is looked at where the reader holds it: nothing is copied until it matches.
   while (!reader->AtEnd()) {
-    const std::string line = reader->ReadLine();
+    const std::string_view line = reader->ReadLineView();
     const size_t tilde = line.find('~');
-    if (tilde == std::string::npos)
+    if (tilde == std::string_view::npos) {
       throw Fault(std::string(kNameListFile) + ": a line without \"~\"");
-    const std::string key = Trim(std::string_view(line).substr(0, tilde));
-    if (UpperAscii(key) == wanted) {
-      return Trim(std::string_view(line).substr(tilde + 1)).substr(0, kPlayerNameWidth);
+    }
+    if (EqualsUpperAscii(TrimBlanks(line.substr(0, tilde)), wanted)) {
+      return std::string(TrimBlanks(line.substr(tilde + 1)).substr(0, kPlayerNameWidth));
     }
   }
   return std::string();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/files.h"
 #include "session/doorsession.h"
@@ -59,15 +60,18 @@ std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string
                                    std::string* bytes) {
   const std::string wanted = UpperAscii(name);
   constexpr auto kLength = static_cast<size_t>(kRecordLength);
+  // One block reused for the whole scan, never cleared: only what a read fills is looked at.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kScanBlockRecords * kLength);
   for (int64_t first = 1;; first += kScanBlockRecords) {
-    const std::string block = file.ReadBlock(first, kScanBlockRecords);
+    const std::string_view block(buffer.get(),
+                                 file.ReadBlock(first, kScanBlockRecords, buffer.get()));
     for (int64_t i = 0; i < kScanBlockRecords; ++i) {
       const size_t at = static_cast<size_t>(i) * kLength;
       // A record cut short by the end of the file reads as zero bytes beyond it.
       const bool whole = at + kLength <= block.size();
       std::string cut;
       if (!whole) {
-        cut = at < block.size() ? block.substr(at) : std::string();
+        cut = at < block.size() ? std::string(block.substr(at)) : std::string();
         cut.resize(kLength, '\0');
       }
       const std::string_view record = whole ? std::string_view(block).substr(at, kLength) : cut;

@@ -58,10 +58,10 @@ class RecordingFiles : public platform::Files {
       return file_->Read(n);
     }
     bool LastReadPastEnd() const override { return file_->LastReadPastEnd(); }
-    std::string ReadBlock(int64_t first, int64_t count) override {
+    size_t ReadBlock(int64_t first, int64_t count, char* into) override {
       ++files_.reads;
       files_.recordsRead += count;
-      return file_->ReadBlock(first, count);
+      return file_->ReadBlock(first, count, into);
     }
     void Write(int64_t n, std::string_view bytes) override {
       files_.writes.push_back({n, bytes.size()});

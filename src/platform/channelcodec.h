@@ -13,8 +13,14 @@ class ChannelCodec {
   virtual ~ChannelCodec() = default;
   // Wire bytes to send when the channel opens.
   virtual std::string Greeting() { return ""; }
+  // Appends the wire form of bytes to send to `wire`.
+  virtual void AppendEncoded(std::string_view bytes, std::string& wire) { wire.append(bytes); }
   // The wire form of bytes to send.
-  virtual std::string Encode(std::string_view bytes) { return std::string(bytes); }
+  std::string Encode(std::string_view bytes) {
+    std::string wire;
+    AppendEncoded(bytes, wire);
+    return wire;
+  }
   // Wire bytes received: appends the caller's bytes to `bytes` and anything the
   // protocol must answer to `reply`.
   virtual void Decode(std::string_view wire, std::string& bytes, std::string& /*reply*/) {

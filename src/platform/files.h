@@ -57,6 +57,9 @@ class TextReader {
   // The next line without its line end, at most kLineKeep bytes of it; "" at
   // the end.
   virtual std::string ReadLine() = 0;
+  // The next line as ReadLine gives it, seen where it lies in the reader's
+  // block when it can be: valid until the next call on this reader.
+  virtual std::string_view ReadLineView() = 0;
   // The whole length of the line ReadLine gave last, the bytes not kept
   // included (0 before the first).
   virtual uint64_t LastLineLength() const = 0;
@@ -64,6 +67,8 @@ class TextReader {
   // whether they reach its end (the line end is then consumed). "" and ended
   // at the end.
   virtual std::string ReadLinePiece(size_t most, bool& ended) = 0;
+  // ReadLinePiece's bytes appended to `piece`, without a text of their own.
+  virtual void AppendLinePiece(std::string& piece, size_t most, bool& ended) = 0;
   // The next comma-separated item: leading blanks and line ends skipped (an
   // empty line holds no item); an item that begins with a double quote runs to
   // the next double quote (commas inside kept; an unclosed quote ends at the
@@ -99,9 +104,9 @@ class RecordFile {
   // True when the last Read ran past the end of the file.
   virtual bool LastReadPastEnd() const = 0;
   // Records first, first + 1, ... as the file holds them, `count` records at
-  // most, in one read: fewer bytes (ending mid-record perhaps) where the file
-  // ends. Throws Fault as Read does.
-  virtual std::string ReadBlock(int64_t first, int64_t count) = 0;
+  // most, read into `into` (room for `count` records); the bytes read, fewer
+  // (ending mid-record perhaps) where the file ends. Throws Fault as Read does.
+  virtual size_t ReadBlock(int64_t first, int64_t count, char* into) = 0;
   // Writes record n with one positioned write of the whole record (bytes is
   // exactly the record length); a write cut short goes on with the rest. When
   // the record still cannot be written whole, a file it was extending gets its

@@ -263,6 +263,16 @@ TEST_P(FilesTest, LongLinesAreKeptInPartAndShownInPieces) {
   reader->Seek(second);
   EXPECT_EQ(reader->ReadLine().size(), kLineKeep);
   EXPECT_EQ(reader->ReadLine(), "short");
+  // An appended piece follows what the text held already.
+  b().Put("piece.txt", "abcdef\r\n");
+  reader = files().OpenText(b().Path("piece.txt"));
+  std::string piece = "xy";
+  reader->AppendLinePiece(piece, 4, ended);
+  EXPECT_EQ(piece, "xyabcd");
+  EXPECT_FALSE(ended);
+  reader->AppendLinePiece(piece, 4, ended);
+  EXPECT_EQ(piece, "xyabcdef");
+  EXPECT_TRUE(ended);
   // Items and number texts are kept to the same length.
   b().Put("items.dat", std::string(9000, '7') + ",8");
   reader = files().OpenText(b().Path("items.dat"));
@@ -337,6 +347,30 @@ TEST_P(FilesTest, FailuresAreFaultsNamingThePath) {
   }
 }
 
+TEST_P(FilesTest, LineViewsReadAsLinesDoWhereverABlockEnds) {
+  const std::string block(kReadBlock - 2, 'x');
+  const std::vector<std::string> texts = {
+      block + "\r\nnext\r\n",             // CR LF whole at the block's end
+      block + "a\r\nnext\n",              // a CR last in the block, its LF in the next
+      block + "abc\r\nnext",              // a line across the block's end
+      std::string(9000, 'y') + "\rlast",  // longer than is kept
+      "a\r\n\r\nb\nc\rd\x1a after Ctrl-Z",
+  };
+  for (const std::string& text : texts) {
+    b().Put("v.txt", text);
+    auto lines = files().OpenText(b().Path("v.txt"));
+    auto views = files().OpenText(b().Path("v.txt"));
+    while (!lines->AtEnd()) {
+      const std::string line = lines->ReadLine();
+      EXPECT_EQ(views->ReadLineView(), line);
+      EXPECT_EQ(views->LastLineLength(), lines->LastLineLength());
+      EXPECT_EQ(views->Offset(), lines->Offset());
+    }
+    EXPECT_TRUE(views->AtEnd());
+    EXPECT_EQ(views->ReadLineView(), "");
+  }
+}
+
 TEST_P(FilesTest, RecordFiles) {
   const std::string path = b().Path("PLAYERS.DAT");
   auto records = files().OpenRecords(path, 4, RecordAccess::kReadWrite);
@@ -363,6 +397,11 @@ TEST_P(FilesTest, RecordFiles) {
   auto shortFile = files().OpenRecords(b().Path("short.dat"), 4, RecordAccess::kReadWrite);
   EXPECT_EQ(shortFile->Read(2), std::string("ef\0\0", 4));
   EXPECT_TRUE(shortFile->LastReadPastEnd());
+  // A block read gives what the file holds, ending mid-record at its end.
+  char block[12] = {};
+  EXPECT_EQ(shortFile->ReadBlock(1, 3, block), 6u);
+  EXPECT_EQ(std::string(block, 6), "abcdef");
+  EXPECT_EQ(shortFile->ReadBlock(3, 3, block), 0u);
 }
 
 TEST_P(FilesTest, ReadOnlyFileFallsBackToReading) {

@@ -111,9 +111,13 @@ void TelnetDecoder::Answer(uint8_t verb, uint8_t option, std::string& reply) {
 }
 
 std::string TelnetEncode(std::string_view bytes) {
-  constexpr char kIacByte = static_cast<char>(kIac);
   std::string wire;
-  wire.reserve(bytes.size());
+  AppendTelnetEncoded(bytes, wire);
+  return wire;
+}
+
+void AppendTelnetEncoded(std::string_view bytes, std::string& wire) {
+  constexpr char kIacByte = static_cast<char>(kIac);
   // A run up to and with each 255 at a time, then the 255 once more.
   for (size_t from = 0; from < bytes.size();) {
     const size_t iac = bytes.find(kIacByte, from);
@@ -125,7 +129,6 @@ std::string TelnetEncode(std::string_view bytes) {
     wire += kIacByte;
     from = iac + 1;
   }
-  return wire;
 }
 
 std::string TelnetCodec::Greeting() {

@@ -64,6 +64,8 @@ class TelnetDecoder {
 
 // The wire form of bytes for the caller: every 255 doubled.
 std::string TelnetEncode(std::string_view bytes);
+// TelnetEncode's bytes appended to `wire`.
+void AppendTelnetEncoded(std::string_view bytes, std::string& wire);
 
 // The ChannelCodec of a TCP channel: greets with IAC WILL ECHO and IAC WILL
 // SUPPRESS-GO-AHEAD (a plain telnet client then switches to character mode),
@@ -71,7 +73,9 @@ std::string TelnetEncode(std::string_view bytes);
 class TelnetCodec : public ChannelCodec {
  public:
   std::string Greeting() override;
-  std::string Encode(std::string_view bytes) override { return TelnetEncode(bytes); }
+  void AppendEncoded(std::string_view bytes, std::string& wire) override {
+    AppendTelnetEncoded(bytes, wire);
+  }
   void Decode(std::string_view wire, std::string& bytes, std::string& reply) override {
     decoder_.Decode(wire, bytes, reply);
   }

@@ -15,6 +15,14 @@ constexpr uint64_t kWholeLine = std::numeric_limits<uint64_t>::max();
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 
+// The first CR or LF in [begin, end), or end.
+const char* FindLineEnd(const char* begin, const char* end) {
+  const void* lf = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
+  const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+  const void* cr = std::memchr(begin, '\r', static_cast<size_t>(stop - begin));
+  return cr != nullptr ? static_cast<const char*>(cr) : stop;
+}
+
 class StringSource : public ByteSource {
  public:
   explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
@@ -42,6 +50,30 @@ class StreamTextReader : public TextReader {
     return line;
   }
 
+  std::string_view ReadLineView() override {
+    if (!Fill()) {
+      lastLineLength_ = 0;
+      return {};
+    }
+    const char* begin = block_.get() + pos_;
+    const char* end = block_.get() + length_;
+    const char* stop = FindLineEnd(begin, end);
+    // Whole in the block, its line end too (a CR at the block's end may have
+    // its LF in the next block, which would overwrite this one).
+    if (stop < end && (*stop == '\n' || stop + 1 < end)) {
+      const auto n = static_cast<size_t>(stop - begin);
+      pos_ += n;
+      SkipLineEnd();
+      lastLineLength_ = n;
+      return {begin, std::min(n, kLineKeep)};
+    }
+    spill_.clear();
+    uint64_t taken = 0;
+    TakeLine(spill_, kLineKeep, kWholeLine, taken);
+    lastLineLength_ = taken;
+    return spill_;
+  }
+
   uint64_t LastLineLength() const override { return lastLineLength_; }
 
   std::string ReadLinePiece(size_t most, bool& ended) override {
@@ -50,6 +82,12 @@ class StreamTextReader : public TextReader {
     const size_t n = std::max<size_t>(most, 1);
     ended = TakeLine(piece, n, n, taken);
     return piece;
+  }
+
+  void AppendLinePiece(std::string& piece, size_t most, bool& ended) override {
+    uint64_t taken = 0;
+    const size_t n = std::max<size_t>(most, 1);
+    ended = TakeLine(piece, piece.size() + n, n, taken);
   }
 
   std::string ReadItem() override {
@@ -121,7 +159,7 @@ class StreamTextReader : public TextReader {
       if (!Fill()) return true;
       const char* begin = block_.get() + pos_;
       const size_t room = static_cast<size_t>(std::min<uint64_t>(length_ - pos_, most - taken));
-      const char* stop = std::find_if(begin, begin + room, [](char c) { return IsLineEnd(c); });
+      const char* stop = FindLineEnd(begin, begin + room);
       const auto n = static_cast<size_t>(stop - begin);
       if (kept.size() < keep) kept.append(begin, std::min(n, keep - kept.size()));
       taken += n;
@@ -181,6 +219,7 @@ class StreamTextReader : public TextReader {
   size_t pos_ = 0;           // the next byte in block_
   bool ended_ = false;       // the source has nothing after this block
   uint64_t lastLineLength_ = 0;
+  std::string spill_;  // a line that ReadLineView could not show in the block
 };
 
 }  // namespace

@@ -80,8 +80,8 @@ void Utf8KeyDecoder::Decode(std::string_view utf8, std::string& keys) {
   }
 }
 
-std::string Utf8Codec::Encode(std::string_view bytes) {
-  return wire_->Encode(Cp437ToUtf8Wire(bytes));
+void Utf8Codec::AppendEncoded(std::string_view bytes, std::string& wire) {
+  wire_->AppendEncoded(Cp437ToUtf8Wire(bytes), wire);
 }
 
 void Utf8Codec::Decode(std::string_view wire, std::string& bytes, std::string& reply) {

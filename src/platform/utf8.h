@@ -42,7 +42,7 @@ class Utf8Codec : public ChannelCodec {
  public:
   explicit Utf8Codec(std::unique_ptr<ChannelCodec> wire) : wire_(std::move(wire)) {}
   std::string Greeting() override { return wire_->Greeting(); }
-  std::string Encode(std::string_view bytes) override;
+  void AppendEncoded(std::string_view bytes, std::string& wire) override;
   void Decode(std::string_view wire, std::string& bytes, std::string& reply) override;
 
  private:

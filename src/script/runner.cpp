@@ -31,12 +31,12 @@ int16_t CheckedLineCounter(int32_t value) {
 }
 
 // The next line of the open script, noting where it begins.
-std::string ReadScriptLine(RunnerState& runner) {
+std::string_view ReadScriptLine(RunnerState& runner) {
   if (runner.lineStarts.size() + 1 == static_cast<size_t>(runner.nextLine)) {
     runner.lineStarts.push_back(runner.openScript->Offset());
   }
   ++runner.nextLine;
-  return runner.openScript->ReadLine();
+  return runner.openScript->ReadLineView();
 }
 
 // Opens the path as the open script, reading from its top.
@@ -73,7 +73,8 @@ void EndOfScript(DoorSession& session) {
 // never makes the line a command.
 bool PrepareLine(DoorSession& session) {
   RunnerState& runner = *session.runner;
-  runner.currentLine = ReadScriptLine(runner);
+  // Into the room the last line had: a line read costs no allocation.
+  runner.currentLine.assign(ReadScriptLine(runner));
   // A line too long to be kept whole is too long whatever its macros give.
   if (runner.openScript->LastLineLength() > runner.currentLine.size()) {
     ReportScriptError(session, ScriptError::kLineTooLong);
@@ -87,10 +88,11 @@ bool PrepareLine(DoorSession& session) {
   if (LineError(runner.currentLine) == ScriptError::kLineTooLong) {
     ReportScriptError(session, ScriptError::kLineTooLong);
   }
-  runner.currentLine = TrimLeft(runner.currentLine);
+  runner.currentLine.erase(0, runner.currentLine.find_first_not_of(' '));
   const ScriptError error = LineError(runner.currentLine);
   if (error != ScriptError::kNone) ReportScriptError(session, error);
-  runner.matchLine = UpperAscii(runner.currentLine);
+  runner.matchLine.assign(runner.currentLine);
+  UpperAsciiInPlace(runner.matchLine);
   return writtenSlash;
 }
 
@@ -212,7 +214,7 @@ void TextPath(DoorSession& session) {
     door::ColourOut(session, std::string_view(line).substr(0, n - 1));
     return;
   }
-  door::ColourOut(session, line + kLineBreak);
+  door::ColourOutLine(session, line);
 }
 
 }  // namespace quarn::script

@@ -1,5 +1,7 @@
 #include "session/text.h"
 
+#include <cstring>
+
 namespace quarn {
 
 std::string PadRight(std::string_view text, int w) {
@@ -11,10 +13,30 @@ std::string PadRight(std::string_view text, int w) {
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  UpperAsciiInPlace(out);
   return out;
+}
+
+void UpperAsciiInPlace(std::string& text) {
+  // Eight bytes at a time: in each byte below 128, bit 7 of (low seven bits +
+  // 0x80 - 'a') says ">= 'a'" and of (+ 0x80 - 'z' - 1) says "> 'z'"; no sum
+  // carries into the next byte. A lower-case letter loses its 0x20 bit.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = kOnes * 0x80;
+  char* const p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t low = word & ~kHighs;
+    const uint64_t fromA = low + kOnes * (0x80 - 'a');
+    const uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);
+    word ^= (fromA & ~pastZ & ~word & kHighs) >> 2;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) {
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 32);
+  }
 }
 
 std::string LowerAscii(std::string_view text) {

@@ -11,6 +11,8 @@ namespace quarn {
 std::string PadRight(std::string_view text, int w);
 // Letters a..z turned into A..Z; every other byte unchanged.
 std::string UpperAscii(std::string_view text);
+// UpperAscii of the text, in place (no allocation).
+void UpperAsciiInPlace(std::string& text);
 // Letters A..Z turned into a..z.
 std::string LowerAscii(std::string_view text);
 // Trailing blanks (byte 32 only) removed.

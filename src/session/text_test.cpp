@@ -20,6 +20,15 @@ TEST(Text, CaseFoldsAsciiLettersOnly) {
   const std::string cp437 = "\x81\x9a\xe1{@[`";  // accented letters and the bytes next to a-z / A-Z
   EXPECT_EQ(UpperAscii("bob Zed" + cp437), "BOB ZED" + cp437);
   EXPECT_EQ(LowerAscii("BOB zed" + cp437), "bob zed" + cp437);
+  // Every byte, at every place in a word of eight and in the tail after it.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (size_t shift = 0; shift < 8; ++shift) {
+    const std::string text = std::string(shift, 'q') + all;
+    std::string expected = text;
+    for (char& c : expected) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    EXPECT_EQ(UpperAscii(text), expected) << "shifted by " << shift;
+  }
 }
 
 TEST(Text, TrimsBlanksOnly) {

@@ -169,12 +169,12 @@ class MemFiles::Records : public RecordFile {
 
   bool LastReadPastEnd() const override { return pastEnd_; }
 
-  std::string ReadBlock(int64_t first, int64_t count) override {
+  size_t ReadBlock(int64_t first, int64_t count, char* into) override {
     const size_t offset = Offset(first);
     const std::string bytes = files_.Get(path_);
-    if (count < 1 || offset >= bytes.size()) return std::string();
+    if (count < 1 || offset >= bytes.size()) return 0;
     const auto most = static_cast<size_t>(std::min<int64_t>(count, (int64_t{1} << 40) / length_));
-    return bytes.substr(offset, most * static_cast<size_t>(length_));
+    return bytes.copy(into, most * static_cast<size_t>(length_), offset);
   }
 
   void Write(int64_t n, std::string_view record) override {

@@ -28,8 +28,8 @@ class FaultyRecordFile : public platform::RecordFile {
       : real_(std::move(real)), files_(files), path_(std::move(path)) {}
   std::string Read(int64_t n) override { return real_->Read(n); }
   bool LastReadPastEnd() const override { return real_->LastReadPastEnd(); }
-  std::string ReadBlock(int64_t first, int64_t count) override {
-    return real_->ReadBlock(first, count);
+  size_t ReadBlock(int64_t first, int64_t count, char* into) override {
+    return real_->ReadBlock(first, count, into);
   }
   void Write(int64_t n, std::string_view bytes) override {
     files_.CountWrite(path_);

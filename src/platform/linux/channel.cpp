@@ -141,14 +141,23 @@ void Channel::Abandon() { Lose(); }
 
 void Channel::Send(std::string_view bytes) {
   if (lost_ || HangupSignalled()) return;
-  Queue(codec_->Encode(bytes));
+  // Encoded straight onto the queue: a line sent costs no copy of its own.
+  const bool wasEmpty = Pending() == 0;
+  const size_t before = out_.size();
+  codec_->AppendEncoded(bytes, out_);
+  if (out_.size() != before) Queued(wasEmpty);
 }
 
 void Channel::Queue(std::string_view wire) {
   if (lost_ || wire.empty()) return;
-  const double now = MonotonicNow();
-  if (Pending() == 0) queuedSince_ = now;
+  const bool wasEmpty = Pending() == 0;
   out_.append(wire);
+  Queued(wasEmpty);
+}
+
+void Channel::Queued(bool wasEmpty) {
+  const double now = MonotonicNow();
+  if (wasEmpty) queuedSince_ = now;
   if (Pending() >= kBurst || now - queuedSince_ >= kHoldSeconds) Push();
 }
 

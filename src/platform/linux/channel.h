@@ -57,6 +57,9 @@ class Channel {
   // One non-blocking read into the buffer; the number of wire bytes read.
   size_t Fill();
   void Queue(std::string_view wire);
+  // After bytes joined the queue (empty before when `wasEmpty`): pushes a
+  // burst's worth, or bytes held long enough.
+  void Queued(bool wasEmpty);
   void Lose();
   bool AskForSignals();
   int inFd_, outFd_;

@@ -117,19 +117,18 @@ class LinuxRecordFile : public RecordFile {
   LinuxRecordFile& operator=(const LinuxRecordFile&) = delete;
 
   std::string Read(int64_t n) override {
-    std::string record = ReadBytes(Offset(n), static_cast<size_t>(length_));
-    pastEnd_ = record.size() < static_cast<size_t>(length_);
-    record.resize(static_cast<size_t>(length_), '\0');
+    std::string record(static_cast<size_t>(length_), '\0');
+    pastEnd_ = ReadInto(Offset(n), record.data(), record.size()) < record.size();
     return record;
   }
 
   bool LastReadPastEnd() const override { return pastEnd_; }
 
-  std::string ReadBlock(int64_t first, int64_t count) override {
-    if (count < 1) return std::string();
+  size_t ReadBlock(int64_t first, int64_t count, char* into) override {
+    if (count < 1) return 0;
     const off_t offset = Offset(first);
     const int64_t fits = (std::numeric_limits<off_t>::max() - offset) / length_;
-    return ReadBytes(offset, static_cast<size_t>(std::min(count, fits) * length_));
+    return ReadInto(offset, into, static_cast<size_t>(std::min(count, fits) * length_));
   }
 
   void Write(int64_t n, std::string_view bytes) override {
@@ -168,27 +167,17 @@ class LinuxRecordFile : public RecordFile {
     return static_cast<off_t>(n - 1) * length_;
   }
 
-  // Up to `size` bytes from the offset: fewer where the file ends.
-  std::string ReadBytes(off_t offset, size_t size) {
-    // Never more room than the file can fill: a block of a small file stays small.
-    struct stat info;
-    if (fstat(fd_, &info) == 0 && info.st_size >= 0) {
-      size = info.st_size <= offset
-                 ? 0
-                 : std::min<uint64_t>(size, static_cast<uint64_t>(info.st_size - offset));
-    }
-    std::string bytes(size, '\0');
+  // Up to `size` bytes from the offset into `into`; how many the file held.
+  size_t ReadInto(off_t offset, char* into, size_t size) {
     size_t got = 0;
     while (got < size) {
-      const ssize_t r =
-          pread(fd_, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+      const ssize_t r = pread(fd_, into + got, size - got, offset + static_cast<off_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) ThrowFault("cannot read", path_, errno);
       if (r == 0) break;
       got += static_cast<size_t>(r);
     }
-    bytes.resize(got);
-    return bytes;
+    return got;
   }
 
   int fd_;

@@ -100,6 +100,23 @@ class LinuxClock : public Clock {
 // and it cannot place the cursor (TERM=dumb); true otherwise.
 bool TerminalCanPlaceCursor();
 
+// What the terminal database says of the terminal on standard output: the
+// capability strings the local screen is drawn with ("" where it lacks one)
+// and its number of colours.
+struct TerminalCaps {
+  std::string cup, smcup, rmcup, clear, sgr0, setaf, setab, bold, blink, cnorm;
+  int colours = 0;
+  bool lastCellSafe = true;  // a glyph in the bottom-right corner scrolls nothing
+};
+// Fills caps for TERM, or the first of xterm, ansi and vt100 that the database
+// knows when it does not know TERM; false when none is known or the terminal
+// cannot place the cursor.
+bool LoadTerminalCaps(TerminalCaps& caps);
+// The capability with its parameters filled in and any padding left out.
+std::string ExpandCapability(const std::string& capability, int first, int second = 0);
+// The capability without parameters, any padding left out.
+std::string PlainCapability(const std::string& capability);
+
 class TerminalDisplay : public Display {
  public:
   explicit TerminalDisplay(const StdioRole& role);

@@ -1,4 +1,3 @@
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -7,39 +6,33 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/linux/linux.h"
 #include "platform/screentext.h"
 
-// Last: the curses header defines macros with common names.
-#include <curses.h>
-
+// The model is drawn with the terminal database's capabilities alone: each
+// Show sends the cells that changed since the last one, so no window copy of
+// the screen is kept beyond the cells last shown.
 namespace quarn::platform {
 
 namespace {
 
 constexpr double kShowInterval = 0.040;
+// Unchanged cells between two changed ones on a line that are sent again
+// instead of a cursor move ("\x1b[25;80H" is eight bytes).
+constexpr int kRewriteGap = 8;
 
-// PC colour (low three bits) to curses colour number.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
+// PC colour (low three bits) to the terminal's colour number.
+constexpr std::array<int, 8> kTermColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 double Now() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// ncursesw draws Unicode only under a UTF-8 character type.
-void EnsureUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 void WriteTo(int fd, const std::string& text) {
@@ -54,44 +47,55 @@ void WriteTo(int fd, const std::string& text) {
   }
 }
 
+bool SamePen(const Cell& a, const Cell& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.blink == b.blink;
+}
+
 }  // namespace
 
 struct TerminalDisplay::Impl {
-  SCREEN* screen = nullptr;
   bool haveModes = false;
   struct termios modes = {};  // as found at construction, put back at the end
+  TerminalCaps caps;
   bool colour = false;
-  bool sixteen = false;                  // 16 colours; otherwise bright is 8 colours + bold
-  std::array<short, 16 * 8> pairs = {};  // curses pair per fg * 8 + bg, 0 = none yet
-  short nextPair = 1;
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown = {};
+  bool sixteen = false;  // 16 colours; otherwise bright is 8 colours + bold
+  int lines = kScreenRows;
+  int cols = kScreenColumns;
   bool redrawAll = true;
   double lastShow = -1;
-  ScreenModel lastModel;  // the whole model last shown, rows cut off included
-  bool haveLast = false;
+  // The whole model last shown, rows cut off included: what the next Show
+  // compares with. Made at the first Show, so a headless visit never has it.
+  std::unique_ptr<ScreenModel> last;
+  // While a frame is made: its bytes, where the terminal's cursor and pen
+  // stand (-1 and penKnown false: not known).
+  std::string out;
+  int atLine = -1, atCol = -1;
+  Cell pen;
+  bool penKnown = false;
+  int cursorLine = -1, cursorCol = -1;  // where the last frame left the cursor
 
   bool Start();
   // Gives the terminal back; with showLast, a terminal whose drawing ran on
   // its alternate screen gets the last screen as plain text.
   void Stop(bool showLast);
   void Draw(const ScreenModel& model);
-  void DrawCell(int y, int x, const Cell& cell);
-  short PairFor(short fg, short bg);
+  void PutCell(int y, int x, const Cell& cell);
+  void SetPen(const Cell& cell);
+  void MoveTo(int y, int x);
   // The model row shown on terminal line y (0-based), or 0 when none.
-  static int RowOnLine(int y) {
-    if (LINES >= kScreenRows) return y < kScreenRows ? y + 1 : 0;
-    if (y == LINES - 1) return kScreenRows;
-    return kScreenRows - LINES + y + 1;
+  int RowOnLine(int y) const {
+    if (lines >= kScreenRows) return y < kScreenRows ? y + 1 : 0;
+    if (y == lines - 1) return kScreenRows;
+    return kScreenRows - lines + y + 1;
   }
-  static int LineOfRow(int row) {
-    if (LINES >= kScreenRows) return row - 1;
-    if (row == kScreenRows) return LINES - 1;
-    return std::max(0, row - (kScreenRows - LINES) - 1);
+  int LineOfRow(int row) const {
+    if (lines >= kScreenRows) return row - 1;
+    if (row == kScreenRows) return lines - 1;
+    return std::max(0, row - (kScreenRows - lines) - 1);
   }
 };
 
 bool TerminalDisplay::Impl::Start() {
-  EnsureUtf8Locale();
   if (!TerminalCanPlaceCursor()) {
     // The model would come out as noise there: the sysop learns why it is not.
     const char* type = std::getenv("TERM");
@@ -99,27 +103,10 @@ bool TerminalDisplay::Impl::Start() {
                                "\" cannot place the cursor; no local screen is drawn\n");
     return false;
   }
-  screen = newterm(nullptr, stdout, stdin);
-  // A TERM the terminal database does not know should not leave the sysop with
-  // a blank screen: fall back to the common ANSI terminal types.
-  for (const char* fallback : {"xterm", "ansi", "vt100"}) {
-    if (screen != nullptr) break;
-    screen = newterm(fallback, stdout, stdin);
-  }
-  if (screen == nullptr) return false;
-  set_term(screen);
-  raw();
-  noecho();
-  nonl();
-  // The keyboard reads stdin itself: pending keys must not hold back drawing.
-  typeahead(-1);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  curs_set(1);
-  if (has_colors() && start_color() == OK) {
-    colour = true;
-    sixteen = COLORS >= 16;
-  }
+  if (!LoadTerminalCaps(caps)) return false;
+  colour = !caps.setaf.empty() && !caps.setab.empty() && caps.colours >= 8;
+  sixteen = colour && caps.colours >= 16;
+  WriteTo(STDOUT_FILENO, PlainCapability(caps.smcup) + PlainCapability(caps.cnorm));
   redrawAll = true;
   return true;
 }
@@ -127,73 +114,94 @@ bool TerminalDisplay::Impl::Start() {
 void TerminalDisplay::Impl::Stop(bool showLast) {
   // Leaving the alternate screen takes the last screen away with it (the note,
   // a fault report, the goodbye): the sysop gets it again as text.
-  const char* exitAlternate = tigetstr(const_cast<char*>("rmcup"));
-  const bool alternate = exitAlternate != nullptr && exitAlternate != reinterpret_cast<char*>(-1);
-  endwin();
-  if (showLast && haveLast && alternate) {
-    WriteTo(STDOUT_FILENO, ScreenAsText(lastModel, !colour ? 0 : sixteen ? 16 : 8));
+  const bool alternate = !caps.rmcup.empty();
+  std::string end = PlainCapability(caps.sgr0);
+  // The screen stays: the shell's prompt comes on its last line, as the shell
+  // would put it after any program that drew the whole screen.
+  if (!alternate) end += ExpandCapability(caps.cup, lines - 1, 0);
+  end += PlainCapability(caps.rmcup) + PlainCapability(caps.cnorm);
+  WriteTo(STDOUT_FILENO, end);
+  if (showLast && last != nullptr && alternate) {
+    WriteTo(STDOUT_FILENO, ScreenAsText(*last, !colour ? 0 : sixteen ? 16 : 8));
   }
-  delscreen(screen);
-  screen = nullptr;
   if (haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
 }
 
-short TerminalDisplay::Impl::PairFor(short fg, short bg) {
-  short& pair = pairs[static_cast<size_t>(fg * 8 + bg)];
-  if (pair == 0 && nextPair < COLOR_PAIRS) {
-    init_pair(nextPair, fg, bg);
-    pair = nextPair++;
-  }
-  return pair;
+void TerminalDisplay::Impl::MoveTo(int y, int x) {
+  if (y == atLine && x == atCol) return;
+  out += ExpandCapability(caps.cup, y, x);
+  atLine = y;
+  atCol = x;
 }
 
-void TerminalDisplay::Impl::DrawCell(int y, int x, const Cell& cell) {
-  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
-  attr_t attrs = cell.blink ? A_BLINK : A_NORMAL;
-  short pair = 0;
+void TerminalDisplay::Impl::SetPen(const Cell& cell) {
+  if (penKnown && SamePen(pen, cell)) return;
+  out += PlainCapability(caps.sgr0);
   const bool bright = cell.fg >= 8;
   if (colour) {
-    short fg = kCursesColour[cell.fg & 7];
-    if (bright && sixteen) {
-      fg = static_cast<short>(fg + 8);
-    } else if (bright) {
-      attrs |= A_BOLD;
-    }
-    pair = PairFor(fg, kCursesColour[cell.bg & 7]);
-  } else if (bright) {
-    attrs |= A_BOLD;
+    out += ExpandCapability(caps.setaf, kTermColour[cell.fg & 7] + (bright && sixteen ? 8 : 0));
+    out += ExpandCapability(caps.setab, kTermColour[cell.bg & 7]);
   }
-  cchar_t drawn;
-  setcchar(&drawn, text, attrs, pair, nullptr);
-  mvadd_wch(y, x, &drawn);
+  if (bright && !sixteen) out += PlainCapability(caps.bold);
+  if (cell.blink) out += PlainCapability(caps.blink);
+  pen = cell;
+  penKnown = true;
+}
+
+void TerminalDisplay::Impl::PutCell(int y, int x, const Cell& cell) {
+  MoveTo(y, x);
+  SetPen(cell);
+  out += Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&cell.ch), 1));
+  // At the right margin where the cursor goes next differs between terminals.
+  atCol = x + 1 < cols ? x + 1 : -1;
 }
 
 void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   struct winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      (size.ws_row != LINES || size.ws_col != COLS)) {
-    resize_term(size.ws_row, size.ws_col);
+      (size.ws_row != lines || size.ws_col != cols)) {
+    lines = size.ws_row;
+    cols = size.ws_col;
     redrawAll = true;
   }
-  if (redrawAll) erase();
-  const int columns = std::min(COLS, kScreenColumns);
-  for (int y = 0; y < LINES; ++y) {
+  out.clear();
+  atLine = atCol = -1;
+  penKnown = false;
+  if (last == nullptr) {
+    last = std::make_unique<ScreenModel>();
+    redrawAll = true;
+  }
+  if (redrawAll) out += PlainCapability(caps.sgr0) + PlainCapability(caps.clear);
+  const int columns = std::min(cols, kScreenColumns);
+  for (int y = 0; y < lines; ++y) {
     const int row = RowOnLine(y);
     if (row == 0) continue;
     for (int x = 0; x < columns; ++x) {
+      if (y == lines - 1 && x == cols - 1 && !caps.lastCellSafe) continue;
       const Cell& cell = model.At(row, x + 1);
-      Cell& last = shown[static_cast<size_t>(row - 1)][static_cast<size_t>(x)];
-      if (!redrawAll && cell == last) continue;
-      DrawCell(y, x, cell);
-      last = cell;
+      if (!redrawAll && cell == last->At(row, x + 1)) continue;
+      // A few unchanged cells are written again rather than jumped over, as
+      // that costs fewer bytes than a cursor move and keeps text in one piece.
+      if (atLine == y && atCol >= 0 && x - atCol <= kRewriteGap) {
+        for (int between = atCol; between < x; ++between) {
+          PutCell(y, between, model.At(row, between + 1));
+        }
+      }
+      PutCell(y, x, cell);
     }
   }
-  move(LineOfRow(model.CursorRow()), std::min(model.CursorCol(), columns) - 1);
-  refresh();
+  const int line = LineOfRow(model.CursorRow());
+  const int col = std::min(model.CursorCol(), columns) - 1;
+  if (!out.empty() || line != cursorLine || col != cursorCol) {
+    atLine = atCol = -1;
+    MoveTo(line, col);
+    cursorLine = line;
+    cursorCol = col;
+    WriteTo(STDOUT_FILENO, out);
+  }
   redrawAll = false;
   lastShow = Now();
-  lastModel = model;
-  haveLast = true;
+  *last = model;
 }
 
 TerminalDisplay::TerminalDisplay(const StdioRole& role)
