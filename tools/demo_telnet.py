@@ -29,29 +29,28 @@ import sys
 import time
 from pathlib import Path
 
-CALLER_FD = 9
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests/e2e"))
+from quarnkit import CALLER_FD, hand_over, node_files, players  # noqa: E402
+from quarnkit.channels import IAC, WILL, TelnetStripper  # noqa: E402
+
 MAX_NODE = 99
 # How long stopping waits for the visits that got SIGHUP.
 STOP_GRACE = 5.0
 # How long a caller may take over the questions before the line is hung up.
 ANSWER_TIME = 300.0
-LONGEST_NAME = 15  # the player file's name column
+LONGEST_NAME = players.FIELDS["name"].width
+RECORD_LENGTH = players.RECORD_LENGTH
 
-IAC, WILL, SB, SE = 255, 251, 250, 240
 ECHO, SUPPRESS_GO_AHEAD = 1, 3
 CR, LF, BS, DEL = 13, 10, 8, 127
 
-# PLAYERS.DAT: 240-byte records of text columns, in order (name, width, value
-# of a new player). The host game reads them by offset; see hostdata/playerrecord.h.
-RECORD_LENGTH = 240
-NEW_PLAYER = [
-    ("name", 15, None), ("money", 8, "100"), ("bank", 8, "0"), ("sex", 1, "M"),
-    ("hostData33", 4, "1"), ("marker", 20, "NNNNNNNNNNNN NNNNNN|"), ("letterI", 1, "A"),
-    ("letterJ", 1, "A"), ("hitPoints", 8, "20"), ("experience", 8, "0"), ("level", 2, "1"),
-    ("hostData77", 10, None), ("fights", 2, "10"), ("hostData89", 1, "1"),
-    ("hostData90", 3, "0"), ("recordTextD", 10, "Newcomer"), ("hostData103", 8, "00000000"),
-    ("extension", 128, ""), ("end", 2, ""),
-]
+# A new player's record: the field texts (the rest blank), name and date filled in.
+NEW_PLAYER = {
+    "money": "100", "bank": "0", "sex": "M", "host_data_33": "1",
+    "marker_field": "NNNNNNNNNNNN NNNNNN|", "letter_i": "A", "letter_j": "A",
+    "hit_points": "20", "experience": "0", "level": "1", "fights": "10", "host_data_89": "1",
+    "host_data_90": "0", "record_text_d": "Newcomer", "host_data_103": "00000000",
+}
 
 NAME_QUESTION = b"\r\nThe demo board of the Old Lift.\r\nYour name: "
 CHARSET_QUESTION = (b"\r\nDoes your terminal show CP437 (a BBS client) or UTF-8 (most "
@@ -76,25 +75,21 @@ def make_node(run, n, caller):
     """<run>/node<n> from <run>/node0, with the files the board writes per call."""
     node0, node = run / "node0", run / f"node{n}"
     node.mkdir(exist_ok=True)
-    shutil.copyfile(node0 / "ZORVANE.CFG", node / f"ZORVANE.{n}")
-    shutil.copyfile(node0 / "TimeLeft.0", node / f"TimeLeft.{n}")
+    (drop0, _, left0), (drop, modem, left) = node_files(0), node_files(n)
+    shutil.copyfile(node0 / drop0, node / drop)
+    shutil.copyfile(node0 / left0, node / left)
     fields = modem_fields(node0)
     fields[0] = caller
     fields[1] = str(CALLER_FD)  # port: the handed-over descriptor
     fields[8] = "0"             # no FOSSIL
-    (node / f"MODEM.{n}").write_bytes((",".join(fields) + "\r\n").encode("latin-1"))
+    (node / modem).write_bytes((",".join(fields) + "\r\n").encode("latin-1"))
     return node
 
 
 def new_player_record(name):
     """A fresh record in the player file's columns, for a first visit."""
     today = datetime.date.today().strftime("%m%d%Y") + "01"
-    out = b""
-    for column, width, value in NEW_PLAYER:
-        text = name if column == "name" else today if column == "hostData77" else value
-        out += text.encode("latin-1")[:width].ljust(width, b" ")
-    assert len(out) == RECORD_LENGTH
-    return out
+    return players.build({**NEW_PLAYER, "name": name, "host_data_77": today})
 
 
 class Players:
@@ -114,8 +109,8 @@ class Players:
 
     def _player_names(self):
         data = self.players.read_bytes() if self.players.exists() else b""
-        return {data[at:at + LONGEST_NAME].decode("latin-1").rstrip().upper()
-                for at in range(0, len(data) - RECORD_LENGTH + 1, RECORD_LENGTH)}
+        return {players.name_of(r).upper() for r in players.records(data)
+                if len(r) == RECORD_LENGTH}
 
     def player_of(self, board):
         """The player a board name plays, "" for a name never seen, or None
@@ -144,7 +139,7 @@ class Questions:
     def __init__(self, conn, node, peer):
         self.conn, self.node, self.peer = conn, node, peer
         self.deadline = time.monotonic() + ANSWER_TIME
-        self.telnet = "data"
+        self.telnet = TelnetStripper()
         self.line = bytearray()
         self.name = self.player = None
         self.new = False
@@ -158,32 +153,11 @@ class Questions:
         except OSError:
             pass
 
-    def _keys(self, data):
-        """The caller's bytes of the data, telnet commands taken out."""
-        out = bytearray()
-        for b in data:
-            if self.telnet == "data":
-                if b == IAC:
-                    self.telnet = "iac"
-                else:
-                    out.append(b)
-            elif self.telnet == "iac":
-                self.telnet = {IAC: "data", SB: "sb"}.get(b, "option" if b >= WILL else "data")
-                if b == IAC:
-                    out.append(b)
-            elif self.telnet == "option":
-                self.telnet = "data"
-            elif self.telnet == "sb":
-                self.telnet = "sbiac" if b == IAC else "sb"
-            else:
-                self.telnet = "data" if b == SE else "sb"
-        return out
-
     def feed(self, data, answer):
         """Takes received bytes; answer(text) checks a finished line and returns
         the next question, or None when the line is not acceptable (it has then
         said why). True once both questions are answered."""
-        for b in self._keys(data):
+        for b in self.telnet.feed(data):
             if (b == LF or b == 0) and self.after_cr:
                 self.after_cr = False
                 continue
@@ -205,21 +179,12 @@ class Questions:
 
 
 def start_visit(quarn, node, n, conn, utf8):
-    fd = conn.fileno()
-
-    def hand_over():
-        # The copy is inheritable; every other descriptor of ours is not.
-        if fd == CALLER_FD:
-            os.set_inheritable(fd, True)
-        else:
-            os.dup2(fd, CALLER_FD)
-
     env = dict(os.environ)
     env.pop("QUARN_CHARSET", None)
     options = ["--utf8"] if utf8 else []
     return subprocess.Popen(
         [str(quarn), *options, f"N{n}", "#../quarn/"], cwd=node, close_fds=False, env=env,
-        preexec_fn=hand_over, start_new_session=True,
+        preexec_fn=hand_over(conn.fileno()), start_new_session=True,
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 

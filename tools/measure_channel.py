@@ -25,21 +25,17 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests/e2e"))
+from quarnkit import CALLER_FD, DEMO, modem_line, tcp_pair  # noqa: E402
+
 CURSOR = b"\xde\x08"
 FLOOR_PROMPT = b"Choose a floor"
 
 
-def tcp_pair():
-    with socket.create_server(("127.0.0.1", 0)) as listener:
-        caller = socket.create_connection(listener.getsockname())
-        board, _ = listener.accept()
-    return board, caller
-
-
 def install(tmp, lines):
     inst = Path(tmp) / "bbs"
-    shutil.copytree(ROOT / "demo", inst)
-    (inst / "node0/MODEM.CFG").write_bytes(b"Wendel Ashgrove,9,0,8,0,1,0,0,0,0\r\n")
+    shutil.copytree(DEMO, inst)
+    (inst / "node0/MODEM.CFG").write_bytes(modem_line())
     rows = [b"ZORVANE IGM SCRIPT: Measure"]
     rows += [b"`%d line %05d of a listing the caller reads, with colour" % (1 + i % 7, i)
              for i in range(lines)]
@@ -49,13 +45,13 @@ def install(tmp, lines):
 
 def start(quarn, inst, board, prefix=()):
     """The program with the board's end of the connection as descriptor 9."""
-    os.dup2(board.fileno(), 9)
+    os.dup2(board.fileno(), CALLER_FD)
     board.close()
     proc = subprocess.Popen([*prefix, str(quarn), "N0", "#../quarn/"], cwd=inst / "node0",
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, pass_fds=(9,),
+                            stderr=subprocess.DEVNULL, pass_fds=(CALLER_FD,),
                             env={"PATH": os.environ.get("PATH", ""), "TERM": "dumb"})
-    os.close(9)
+    os.close(CALLER_FD)
     return proc
 
 

@@ -32,15 +32,15 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-REPO = HERE.parent.parent
-DEMO = REPO / "demo"
-CALLER_FD = 9
-RECORD = 240
+sys.path.insert(0, str(HERE.parent.parent / "tests/e2e"))
+from quarnkit import (BOARD_CALLER as CALLER_BOARD, CALLER as CALLER_PLAYER,  # noqa: E402
+                      CALLER_FD, DEMO, PAIRS, REPO, crlf_lines, environment, modem_line,
+                      players)
+
 CURSOR = b"\xde\x08"
 RUB_OUT = b" \x08\x08 \x08"
 FLOOR_PROMPT = b"Choose a floor"
 HEADER = "ZORVANE IGM SCRIPT: Bench"
-CALLER_BOARD, CALLER_PLAYER = "Wendel Ashgrove", "Grimsby Toller"
 PACE = 0.005  # seconds between keys
 DEADLINE = 60.0  # seconds any one wait may take before the figure is given up
 
@@ -50,25 +50,6 @@ class Failed(Exception):
 
 
 # --- sockets and programs ----------------------------------------------------
-
-def unix_pair():
-    """(the board's end, the caller's end)."""
-    return socket.socketpair()
-
-
-def tcp_pair():
-    with socket.create_server(("127.0.0.1", 0)) as listener:
-        caller = socket.create_connection(listener.getsockname())
-        board, _ = listener.accept()
-    return board, caller
-
-
-PAIRS = {"tcp": tcp_pair, "unix": unix_pair}
-
-
-def environment(home):
-    return {"PATH": "/usr/bin:/bin", "HOME": str(home), "TERM": "xterm",
-            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
 class Program:
@@ -208,7 +189,7 @@ class Node:
 # --- installations -----------------------------------------------------------
 
 def crlf(lines):
-    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+    return crlf_lines(*lines)
 
 
 def installation(root, script, name="bench"):
@@ -217,7 +198,7 @@ def installation(root, script, name="bench"):
     on descriptor 9."""
     inst = Path(root) / name
     shutil.copytree(DEMO, inst)
-    (inst / "node0/MODEM.CFG").write_bytes(crlf([f"{CALLER_BOARD},9,0,8,0,1,0,0,0,0"]))
+    (inst / "node0/MODEM.CFG").write_bytes(modem_line(CALLER_BOARD, CALLER_FD))
     if script is not None:
         write_script(inst, script)
     return inst
@@ -232,13 +213,12 @@ def crowd_players(inst, count):
     caller's last in both."""
     data = inst / "data"
     demo = (data / "PLAYERS.DAT").read_bytes()
-    records = [demo[at:at + RECORD] for at in range(0, len(demo), RECORD)]
-    caller = next(r for r in records if r[:15].rstrip() == CALLER_PLAYER.encode())
-    filler = records[0][15:]
-    with open(data / "PLAYERS.DAT", "wb") as players:
+    caller = players.find(demo, CALLER_PLAYER)
+    first = players.records(demo)[0]
+    with open(data / "PLAYERS.DAT", "wb") as out:
         for i in range(count - 1):
-            players.write(f"Filler {i:06}".ljust(15).encode() + filler)
-        players.write(caller)
+            out.write(players.renamed(first, f"Filler {i:06}"))
+        out.write(caller)
     names = [f"Board {i:06}~Filler {i:06}" for i in range(count - 1)]
     (data / "NAMELIST.DAT").write_bytes(crlf([*names, f"{CALLER_BOARD}~{CALLER_PLAYER}"]))
 
@@ -485,7 +465,8 @@ def startup_figure(node, root, rounds, records):
         took = time.perf_counter() - program.started
         caller.to_end()
         program.finish()
-        marker = (inst / "data/PLAYERS.DAT").read_bytes()[-RECORD + 48:-RECORD + 49]
+        last = players.records((inst / "data/PLAYERS.DAT").read_bytes())[-1]
+        marker = players.column(last, "marker")
         if marker != b" ":
             raise Failed(f"the caller's marker is {marker!r} after the visit")
         return took

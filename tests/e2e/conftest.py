@@ -1,4 +1,4 @@
-"""Fixtures for driving the real quarn binary; the helpers are in quarnkit.py."""
+"""Fixtures for driving the real quarn binary; the helpers are in the quarnkit package."""
 import os
 
 import pytest

@@ -45,8 +45,7 @@ def leave(visit):
 
 def hang_up(visit):
     at_prompt(visit)
-    visit.sock.close()
-    visit._sock_open = False
+    visit.caller.close()
 
 
 def script_error(visit):

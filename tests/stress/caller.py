@@ -13,7 +13,7 @@ import subprocess
 import threading
 import time
 
-from fixture import CALLER_FD
+from quarnkit.channels import memory_kib, through_shell
 
 CURSOR = b"\xde\x08"     # the block cursor a line read starts with
 CURSOR_OFF = b" \x08"    # Enter accepted
@@ -35,14 +35,11 @@ class Visit:
     def __init__(self, quarn, node_dir, node, log_path):
         self.sock, theirs = socket.socketpair()
         fd = theirs.fileno()
-        # bash, since a descriptor above 9 needs more than one digit; one that
-        # is already number 9 stays where it is.
-        move = f"exec {CALLER_FD}<&{fd} {fd}<&-; " if fd != CALLER_FD else ""
-        shell = move + 'exec "$0" "$@"'
+        # Visits start from many threads: the shell moves the descriptor.
         self.log_path = log_path
         with open(log_path, "wb") as log:
             self.proc = subprocess.Popen(
-                ["/bin/bash", "-c", shell, str(quarn), f"N{node}", "#../../quarn/"],
+                through_shell([quarn, f"N{node}", "#../../quarn/"], fd),
                 cwd=node_dir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 pass_fds=(fd,), env={"PATH": "/usr/bin:/bin", "TERM": "xterm", "LANG": "C"})
         theirs.close()
@@ -77,13 +74,9 @@ class Visit:
 
     def peak_kib(self):
         try:
-            with open(f"/proc/{self.proc.pid}/status") as f:
-                for line in f:
-                    if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        except OSError:
-            pass
-        return None
+            return memory_kib(self.proc.pid)[1]
+        except (OSError, KeyError, ValueError, IndexError):
+            return None
 
     def wait_end(self, timeout, read=True):
         """Reads (when asked) until the program ends; its status, or None when

@@ -12,7 +12,8 @@ from itertools import count
 
 import checks
 from caller import CURSOR, Visit
-from fixture import FLOOR_NUMBER, PLAYERS, copy_installation, make_node, records
+from fixture import FLOOR_NUMBER, PLAYERS, copy_installation, make_node
+from quarnkit.players import record_at, records
 from tally import Tally, judge_neighbours, judge_record, judge_status
 
 FLOOR_PROMPT = b"to exit: "
@@ -51,7 +52,7 @@ class Bench:
 
     def now(self, player=None):
         data = self.players_path.read_bytes()
-        return data if player is None else data[player * 240:(player + 1) * 240]
+        return data if player is None else record_at(data, player)
 
     def finish(self, tally, v, player, wait=10.0, wanted=(0,)):
         """Judges a visit that is ending: its status, its record, the rest."""
@@ -60,7 +61,7 @@ class Bench:
             v.kill()
         judge_status(tally, status, wait, wanted)
         data = self.now()
-        after = data[player * 240:(player + 1) * 240]
+        after = record_at(data, player)
         kind = judge_record(tally, self.before(player), after, session_end_ran=status == 0)
         judge_neighbours(tally, self.original, data, self.used)
         v.close()
@@ -112,7 +113,7 @@ def case_concurrent(run):
     def all_inside():
         now = b.now()
         t.check("all 60 players marked inside at once",
-                all(checks.marked(now[p * 240:(p + 1) * 240]) for p, _ in jobs))
+                all(checks.marked(record_at(now, p)) for p, _ in jobs))
 
     # Every visit waits at the floor menu until all are there.
     barrier = threading.Barrier(len(jobs), action=all_inside, timeout=60)
@@ -145,7 +146,7 @@ def _judge_shared(b, t, shares, statuses):
     """After visits side by side: each record, with one or two trips in it."""
     data = b.now()
     for player, share in shares.items():
-        after = data[player * 240:(player + 1) * 240]
+        after = record_at(data, player)
         judge_record(t, b.before(player), after, all(s == 0 for s in statuses[player]))
         grew = checks.trips(after) - checks.trips(b.before(player))
         t.check("trips counted", 1 <= grew <= share, f"trips went up by {grew}")

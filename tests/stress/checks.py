@@ -8,12 +8,15 @@ trip day. Any other difference is a torn or foreign write.
 """
 import re
 
-from fixture import EXPERIENCE, MARKER, MONEY, RECORD, TRIP_DAY, TRIPS, records
+from quarnkit.players import FIELDS, MARKER_AT as MARKER, RECORD_LENGTH as RECORD
+from quarnkit.players import in_program, records
 
 NUMBER = re.compile(rb"-?\d+ *")
 TRIP_TEXT = re.compile(rb"(\d\d|\d |  )")
-DOOR_COLUMNS = {MARKER: 1, MONEY[0]: MONEY[1], EXPERIENCE[0]: EXPERIENCE[1],
-                TRIPS[0]: TRIPS[1], TRIP_DAY[0]: TRIP_DAY[1]}
+MONEY, EXPERIENCE, TRIPS, TRIP_DAY = (FIELDS[name] for name in
+                                      ("money", "experience", "trips", "trip_day"))
+DOOR_COLUMNS = dict(FIELDS[name] for name in ("marker", "money", "experience", "trips",
+                                              "trip_day"))
 
 
 def _column(rec, at, width):
@@ -47,7 +50,7 @@ def record_faults(before, after):
 
 
 def marked(rec):
-    return rec[MARKER:MARKER + 1] == b"+"
+    return in_program(rec)
 
 
 def number_changes(before, after):

@@ -15,16 +15,9 @@ import random
 import shutil
 from pathlib import Path
 
-RECORD = 240
-PLAYERS = 1000
-MARKER = 48          # column 49: "+" while the caller is inside
-MONEY = (15, 8)
-EXPERIENCE = (66, 8)
-TRIPS = (110 + 99, 2)     # extension area, characters 100-101
-TRIP_DAY = (110 + 101, 2)  # characters 102-103
-CALLER_FD = 9
+from quarnkit import DEMO, modem_line, node_files, players, time_left
 
-DEMO = Path(__file__).resolve().parent / "../../demo"
+PLAYERS = 1000
 
 # Floors, in IGMLIST.DAT order: (control-file stem, first script, lines).
 WALK = ("/CLEAR", "`2   The walk of |A begins under a grey sky.",
@@ -77,18 +70,17 @@ def build_record(i, rng, today):
     marker = "".join(rng.choice("YN") for _ in range(12)) + " " + "NYN" + "NYN"[:3]
     extension = f"Kin:{player_name((i + 1) % PLAYERS)};Deed:{rng.randrange(10**6)};"
     extension = extension.ljust(99) + "  " + f"{today:02d}"
-    parts = [pad(player_name(i), 15), pad(str(rng.randrange(10**6)), 8),
-             pad(str(rng.randrange(10**6)), 8), pad(rng.choice("MF"), 1),
-             pad(f"{rng.randrange(100)}", 4), pad(marker, 19) + b"|",
-             pad(rng.choice("ABCDEFGHIJKL"), 1), pad(rng.choice("ABCDEFGHIJKL"), 1),
-             pad(str(rng.randint(1, 9999)), 8), pad(str(rng.randrange(10**6)), 8),
-             pad(str(rng.randint(1, 12)), 2), pad(f"{rng.randrange(10**10):010d}", 10),
-             pad(str(rng.randint(1, 20)), 2), pad(str(rng.randint(1, 9)), 1),
-             pad(str(rng.randrange(1000)), 3), pad(rng.choice(["Tanner", "Herbalist", "Reeve"]), 10),
-             pad(f"{rng.randrange(16**8):08X}", 8), pad(extension, 128), b"  "]
-    rec = b"".join(parts)
-    assert len(rec) == RECORD, len(rec)
-    return rec
+    return players.build({
+        "name": player_name(i), "money": str(rng.randrange(10**6)),
+        "bank": str(rng.randrange(10**6)), "sex": rng.choice("MF"),
+        "host_data_33": f"{rng.randrange(100)}", "marker_field": marker.ljust(19) + "|",
+        "letter_i": rng.choice("ABCDEFGHIJKL"), "letter_j": rng.choice("ABCDEFGHIJKL"),
+        "hit_points": str(rng.randint(1, 9999)), "experience": str(rng.randrange(10**6)),
+        "level": str(rng.randint(1, 12)), "host_data_77": f"{rng.randrange(10**10):010d}",
+        "fights": str(rng.randint(1, 20)), "host_data_89": str(rng.randint(1, 9)),
+        "host_data_90": str(rng.randrange(1000)),
+        "record_text_d": rng.choice(["Tanner", "Herbalist", "Reeve"]),
+        "host_data_103": f"{rng.randrange(16**8):08X}", "extension": extension})
 
 
 def build_master(root, seed):
@@ -127,16 +119,13 @@ def copy_installation(master, dest):
 
 def make_node(root, name, node, player, minutes=30, seconds=0):
     """Directory `name` for a visit of player `player` (0-based) as node
-    `node`; the channel is the descriptor CALLER_FD. Returns the directory."""
+    `node`; the channel is the handed-over descriptor 9. Returns the directory."""
     d = Path(root) / "nodes" / str(name)
     d.mkdir()
     config = [pad("Stress board node", 80), pad("..\\..\\data\\NEWS.TXT", 80), pad("", 80),
               pad("", 80), pad("", 80), pad("..\\..\\data\\", 80)]
-    (d / f"ZORVANE.{node}").write_bytes(b"".join(config))
-    (d / f"MODEM.{node}").write_bytes(crlf(f"{board_name(player)},{CALLER_FD},0,8,0,1,0,0,0,0"))
-    (d / f"TimeLeft.{node}").write_bytes(crlf(f" {minutes} ", f" {seconds} "))
+    drop, modem, left = node_files(node)
+    (d / drop).write_bytes(b"".join(config))
+    (d / modem).write_bytes(modem_line(board_name(player)))
+    (d / left).write_bytes(time_left(minutes, seconds))
     return d
-
-
-def records(data):
-    return [data[at:at + RECORD] for at in range(0, len(data), RECORD)]

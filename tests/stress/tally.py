@@ -5,7 +5,7 @@ import threading
 from collections import Counter
 
 import checks
-from fixture import records
+from quarnkit.players import records
 
 
 class Tally:
