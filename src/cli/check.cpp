@@ -166,7 +166,7 @@ void CheckPlayer(Check& c) {
   }
 }
 
-// Stuff.Dat, NAMELIST.DAT and PLAYERS.DAT in the data directory.
+// The host tables, the name list and the player file in the data directory.
 void CheckHostData(Check& c) {
   DoorSession& s = c.session;
   const std::string stuff = s.host.dataDirectory + std::string(hostdata::kHostTablesFile);
@@ -223,7 +223,7 @@ void CheckFloors(Check& c) {
   }
 }
 
-// QuarnIgm.Cfg, IGMLIST.DAT, the elevator script and the floors.
+// The settings file, the floor list, the elevator script and the floors.
 void CheckHomeFiles(Check& c) {
   DoorSession& s = c.session;
   const size_t writes = c.files.wouldWrite().size();

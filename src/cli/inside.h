@@ -1,9 +1,9 @@
-// The morning after a crash: which players PLAYERS.DAT still marks as in the
+// The morning after a crash: which players the player file still marks as in the
 // program, and clearing one of those marks.
 //   quarn --inside N<n> '#HOME'
 //   quarn --clear-inside NAME N<n> '#HOME'
 // The command line names the node (whose ZORVANE.<n> gives the data
-// directory) and the home directory (where QUARN.LOG is), as for a visit.
+// directory) and the home directory (where the visit log is), as for a visit.
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ int ListInside(platform::Files& files, const std::string& commandLine, std::stri
 
 // Blanks the in-program marker of the player's record (the name found as the
 // save finds it) with one positioned write of that one byte, and appends a
-// QUARN.LOG line. 0 when cleared (or not set: nothing written), 1 for an
+// visit-log line. 0 when cleared (or not set: nothing written), 1 for an
 // unknown name or a file that cannot be used (one line), 2 as above.
 int ClearInside(platform::Files& files, platform::Clock& clock, const std::string& name,
                 const std::string& commandLine, std::string& out);

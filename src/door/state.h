@@ -75,7 +75,7 @@ struct VisitLogState {
   std::string endDetails;       // what follows end=<how> on the visit line
   bool recordNotSaved = false;  // the last save of the caller's record found none
   bool visitWritten = false;
-  bool logFailed = false;  // the sysop was told that QUARN.LOG cannot be written
+  bool logFailed = false;  // the sysop was told that the visit log cannot be written
   // The home directory as the sysop wrote it on the command line (case and
   // separators kept, trailing blanks removed).
   std::string homeAsWritten;

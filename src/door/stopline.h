@@ -22,9 +22,10 @@ namespace quarn::door {
 std::string StopLine(DoorSession& session, const std::string& path, std::string_view problem);
 
 // The file as the sysop wrote it, with where it is when that came from a file:
-//   /srv/bbs/qarn/IGMLIST.DAT (the home directory from the command line)
-//   PLAYERS.DAT in the data directory "..\data\" of ZORVANE.CFG record 6 (/b/data/PLAYERS.DAT)
-//   MODEM.1 in the node directory /srv/bbs/node1
+//   /srv/bbs/qarn/<the floor list> (the home directory from the command line)
+//   <the player file> in the data directory "..\data\" of <the host configuration> record 6
+//   (/b/data/<the player file>)
+//   <the modem file of node 1> in the node directory /srv/bbs/node1
 std::string AsWritten(DoorSession& session, const std::string& path);
 
 }  // namespace quarn::door

@@ -1,4 +1,4 @@
-// QUARN.LOG in the home directory: one line per visit and one per event that the
+// The visit log in the home directory: one line per visit and one per event that the
 // local screen shows only briefly or not at all, each appended with one write
 // (the nodes share the file, as they share the news file). Events also go to
 // the sysop's diagnostics (platform/diagnostics.h). A log that cannot be

@@ -70,7 +70,7 @@ std::string PlayersFile(const DoorSession& session);
 // first byte is below 32 or above 128 ends the search.
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
 // The records the search reads (up to where it stops) whose in-program
-// marker is set: number and name. PLAYERS.DAT is opened read-only (Fault when
+// marker is set: number and name. The player file is opened read-only (Fault when
 // missing or unreadable).
 struct MarkedPlayer {
   int64_t recordNumber = 0;

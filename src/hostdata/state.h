@@ -17,7 +17,7 @@ struct HostConfig {
   std::string dataDirectory;  // record 6, used unchanged as a prefix
 };
 
-// Stuff.Dat's fourteen tables.
+// The host tables file's fourteen tables.
 struct HostTables {
   // Tables 1-4: names, index 0..12 (names[1] is table 1).
   std::array<std::array<std::string, 13>, 5> names{};
@@ -46,9 +46,9 @@ struct NumberField {
 extern template struct NumberField<int16_t>;
 extern template struct NumberField<int32_t>;
 
-// The caller's record of PLAYERS.DAT, column by column (see playerrecord.h).
+// The caller's record of the player file, column by column (see playerrecord.h).
 struct PlayerRecord {
-  std::string playerName;  // as NAMELIST.DAT spells it, at most 15
+  std::string playerName;  // as the name list spells it, at most 15
   NumberField<int32_t> moneyOnHand;
   NumberField<int32_t> moneyInBank;
   std::string sexLetter;  // first character, upper-cased
@@ -76,7 +76,7 @@ struct PlayerRecord {
   int64_t recordNumber = 0;
 };
 
-// Alive for one run only; nothing here reaches PLAYERS.DAT.
+// Alive for one run only; nothing here reaches the player file.
 struct AwardState {
   int16_t awardGiven = 0;
   int32_t lastAward = 0;

@@ -20,7 +20,7 @@ namespace quarn::script {
 // table depend on it.
 enum class Dialect : int16_t { kHost = 1, kLord = 2 };
 
-// QuarnIgm.Cfg and IGMLIST.DAT as read; the floor menu and the macros use them.
+// The settings file and the floor list as read; the floor menu and the macros use them.
 struct Settings {
   int16_t tripsPerDay = 3;
   std::string tripsPerDayText = "3";  // line 3 exactly as written
