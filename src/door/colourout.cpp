@@ -8,6 +8,7 @@
 #include "door/codeindex.h"
 #include "door/seriallink.h"
 #include "door/statusline.h"
+#include "platform/bytescan.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -279,12 +280,9 @@ void LocalByte(DoorSession& session, LocalOutState& state, char byte) {
   }
 }
 
-// The bytes that end a run of plain text.
-constexpr std::array<bool, 256> kEndsPlainText = [] {
-  std::array<bool, 256> ends{};
-  ends[kEscape] = ends[kBacktick] = true;
-  return ends;
-}();
+// The bytes that end a run of plain text: the model would read the controls
+// among them one by one anyway.
+constexpr platform::StopSet kEndsPlainText = platform::StopAt(kEscape, kBacktick, '\n', '\r', '\b');
 
 // The bytes LocalByte acts on before it looks at the state.
 constexpr std::array<bool, 256> kActsInEveryState = [] {
@@ -293,25 +291,17 @@ constexpr std::array<bool, 256> kActsInEveryState = [] {
   return acts;
 }();
 
-// The length of the plain text at the front: up to the next escape or backtick.
-size_t PlainLength(std::string_view text) {
-  size_t length = 0;
-  while (length < text.size() && !kEndsPlainText[static_cast<uint8_t>(text[length])]) ++length;
-  return length;
-}
-
 }  // namespace
 
 void LocalOut(DoorSession& session, std::string_view text) {
   LocalOutState state;
   size_t at = 0;
   while (at < text.size()) {
-    // Plain text goes to the model a run at a time; the model reads line feeds
-    // and backspaces as LocalByte does.
+    // Plain text goes to the model a run of glyphs at a time.
     const bool plain = !state.inEscape && !state.afterBacktick;
-    const size_t length = plain ? PlainLength(text.substr(at)) : 0;
+    const size_t length = plain ? platform::LengthBeforeStop(text.substr(at), kEndsPlainText) : 0;
     if (length > 0) {
-      Model(session).Write(text.substr(at, length));
+      Model(session).WriteGlyphs(text.substr(at, length));
       at += length;
     } else if (plain && text[at] == kBacktick && at + 1 < text.size() &&
                !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {

@@ -1,6 +1,10 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/bytescan.h"
 
 namespace quarn::platform {
 
@@ -18,9 +22,22 @@ namespace {
 
 constexpr auto kColumns = static_cast<size_t>(kScreenColumns);
 
-// The bytes Write does not show as glyphs (the first test passes most glyphs).
-bool IsControl(char c) {
-  return static_cast<uint8_t>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\b');
+// The bytes Write does not show as glyphs.
+constexpr StopSet kControls = StopAt('\b', '\n', '\r');
+
+static_assert(sizeof(Cell) == 4 && std::endian::native == std::endian::little,
+              "a cell is built as one word, its glyph in the low byte");
+
+// The glyphs in cells from `cells` on, in the pen's colours.
+void Fill(Cell* cells, std::string_view glyphs, Cell pen) {
+  pen.ch = 0;
+  const auto colours = std::bit_cast<uint32_t>(pen);
+  auto* out = reinterpret_cast<unsigned char*>(cells);
+  for (const char glyph : glyphs) {
+    const uint32_t cell = colours | static_cast<uint8_t>(glyph);
+    std::memcpy(out, &cell, sizeof cell);
+    out += sizeof cell;
+  }
 }
 
 }  // namespace
@@ -32,52 +49,44 @@ void ScreenModel::Write(std::string_view bytes) {
   const Cell pen = Blank();
   size_t at = 0;
   while (at < bytes.size()) {
-    switch (bytes[at]) {
-      case '\n':
-        ++at;
-        break;
-      case '\r':
-        NewLine();
-        ++at;
-        break;
-      case '\b':
-        BackSpace();
-        ++at;
-        break;
-      default:
-        at += PutGlyphs(bytes.substr(at), pen);
+    const size_t glyphs = LengthBeforeStop(bytes.substr(at), kControls);
+    if (glyphs > 0) {
+      PutGlyphs(bytes.substr(at, glyphs), pen);
+      at += glyphs;
+      continue;
     }
+    if (bytes[at] == '\r') NewLine();
+    if (bytes[at] == '\b') BackSpace();
+    ++at;
   }
 }
 
-// Writes the glyphs at the front of `bytes` that go on the cursor's row; how
-// many it took (at least one).
-size_t ScreenModel::PutGlyphs(std::string_view bytes, Cell pen) {
-  if (wrapPending_) NewLine();
-  Row& cells = RowCells(row_);
-  const auto first = static_cast<size_t>(col_ - 1);
-  const size_t most = std::min(bytes.size(), kColumns - first);
-  size_t taken = 0;
-  while (taken < most && !IsControl(bytes[taken])) {
-    pen.ch = static_cast<uint8_t>(bytes[taken]);
-    cells[first + taken] = pen;
-    ++taken;
-  }
-  if (first + taken < kColumns) {
-    col_ += static_cast<int>(taken);
-    return taken;
-  }
-  col_ = kScreenColumns;
-  if (row_ <= kScrollRows) {
+void ScreenModel::WriteGlyphs(std::string_view glyphs) {
+  if (glyphs.empty()) return;
+  dirty = true;
+  PutGlyphs(glyphs, Blank());
+}
+
+void ScreenModel::PutGlyphs(std::string_view glyphs, Cell pen) {
+  while (!glyphs.empty()) {
+    if (wrapPending_) NewLine();
+    Row& cells = RowCells(row_);
+    const auto first = static_cast<size_t>(col_ - 1);
+    const size_t fit = std::min(glyphs.size(), kColumns - first);
+    Fill(cells.data() + first, glyphs.substr(0, fit), pen);
+    if (first + fit < kColumns) {
+      col_ += static_cast<int>(fit);
+      return;
+    }
+    col_ = kScreenColumns;
+    if (row_ > kScrollRows) {
+      // Row 25 never wraps: each further glyph takes column 80 again.
+      if (glyphs.size() > fit) Fill(&cells[kColumns - 1], glyphs.substr(glyphs.size() - 1), pen);
+      return;
+    }
     wrapPending_ = true;
-    return taken;
+    glyphs.remove_prefix(fit);
   }
-  // Row 25 never wraps: each further glyph takes column 80 again.
-  while (taken < bytes.size() && !IsControl(bytes[taken])) {
-    pen.ch = static_cast<uint8_t>(bytes[taken++]);
-    cells[kColumns - 1] = pen;
-  }
-  return taken;
 }
 
 void ScreenModel::BackSpace() {
