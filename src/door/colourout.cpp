@@ -297,20 +297,21 @@ void LocalOut(DoorSession& session, std::string_view text) {
   LocalOutState state;
   size_t at = 0;
   while (at < text.size()) {
-    // Plain text goes to the model a run of glyphs at a time.
-    const bool plain = !state.inEscape && !state.afterBacktick;
-    const size_t length = plain ? platform::LengthBeforeStop(text.substr(at), kEndsPlainText) : 0;
-    if (length > 0) {
+    if (!state.inEscape && !state.afterBacktick) {
+      // Plain text goes to the model a run of glyphs at a time, and a colour
+      // code whole, as LocalByte would take its two bytes.
+      const size_t length = platform::LengthBeforeStop(text.substr(at), kEndsPlainText);
       Model(session).WriteGlyphs(text.substr(at, length));
       at += length;
-    } else if (plain && text[at] == kBacktick && at + 1 < text.size() &&
-               !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
-      // A colour code whole, as LocalByte would take its two bytes.
-      ApplyLocalCode(session, state, text[at + 1]);
-      at += 2;
-    } else {
-      LocalByte(session, state, text[at++]);
+      if (at == text.size()) break;
+      if (text[at] == kBacktick && at + 1 < text.size() &&
+          !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
+        ApplyLocalCode(session, state, text[at + 1]);
+        at += 2;
+        continue;
+      }
     }
+    LocalByte(session, state, text[at++]);
   }
   platform::ScreenModel& model = Model(session);
   if (state.backgroundChanged) {

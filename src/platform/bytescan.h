@@ -31,9 +31,8 @@ namespace scan {
 constexpr uint64_t kOnes = 0x0101010101010101;
 constexpr uint64_t kHighBits = kOnes * 0x80;
 
-// Bit 7 of each byte of the word that may stop a scan. Only the lowest set bit
-// is sure (a borrow can set bits above it): the first such byte on a
-// little-endian machine.
+// Bit 7 of each byte of the word that may stop a scan: set for every such
+// byte, and perhaps for others above the first (a borrow can set them).
 constexpr uint64_t MayStopBits(uint64_t word) {
   const uint64_t below = (word - kOnes * 0x20) & ~word;
   const uint64_t backtick = word ^ (kOnes * '`');
@@ -44,24 +43,25 @@ constexpr uint64_t MayStopBits(uint64_t word) {
 
 // The length of the front of `bytes` that holds no byte of `stops`.
 inline size_t LengthBeforeStop(std::string_view bytes, const StopSet& stops) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    if constexpr (std::endian::native == std::endian::little) {
-      if (bytes.size() - at >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        const uint64_t may = scan::MayStopBits(word);
-        if (may == 0) {
-          at += 8;
-          continue;
-        }
-        at += static_cast<size_t>(std::countr_zero(may)) / 8;
+  const char* const start = bytes.data();
+  const char* const end = start + bytes.size();
+  const char* at = start;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      // Every byte that may stop has its bit set (the ones above the first
+      // may be set wrongly): each is looked up in turn.
+      for (uint64_t may = scan::MayStopBits(word); may != 0; may &= may - 1) {
+        const char* const candidate = at + std::countr_zero(may) / 8;
+        if (stops[static_cast<uint8_t>(*candidate)]) return static_cast<size_t>(candidate - start);
       }
     }
-    if (stops[static_cast<uint8_t>(bytes[at])]) return at;
-    ++at;
   }
-  return bytes.size();
+  for (; at < end; ++at) {
+    if (stops[static_cast<uint8_t>(*at)]) break;
+  }
+  return static_cast<size_t>(at - start);
 }
 
 }  // namespace quarn::platform

@@ -10,12 +10,14 @@ namespace quarn::platform {
 
 ScreenModel::ScreenModel() { Clear(); }
 
-void ScreenModel::SetForeground(int fg) { fg_ = fg & 31; }
+void ScreenModel::SetForeground(int fg) {
+  fg_ = fg & 31;
+  pen_ = Cell{' ', static_cast<uint8_t>(fg_ & 15), static_cast<uint8_t>(bg_), fg_ >= 16};
+}
 
-void ScreenModel::SetBackground(int bg) { bg_ = bg & 7; }
-
-Cell ScreenModel::Blank() const {
-  return Cell{' ', static_cast<uint8_t>(fg_ & 15), static_cast<uint8_t>(bg_), fg_ >= 16};
+void ScreenModel::SetBackground(int bg) {
+  bg_ = bg & 7;
+  pen_.bg = static_cast<uint8_t>(bg_);
 }
 
 namespace {
@@ -46,7 +48,7 @@ void ScreenModel::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   dirty = true;
   // The colours cannot change during one write: every glyph gets this cell.
-  const Cell pen = Blank();
+  const Cell pen = pen_;
   size_t at = 0;
   while (at < bytes.size()) {
     const size_t glyphs = LengthBeforeStop(bytes.substr(at), kControls);
@@ -64,7 +66,14 @@ void ScreenModel::Write(std::string_view bytes) {
 void ScreenModel::WriteGlyphs(std::string_view glyphs) {
   if (glyphs.empty()) return;
   dirty = true;
-  PutGlyphs(glyphs, Blank());
+  // Most runs end on the cursor's row.
+  const auto first = static_cast<size_t>(col_ - 1);
+  if (!wrapPending_ && first + glyphs.size() < kColumns) {
+    Fill(RowCells(row_).data() + first, glyphs, pen_);
+    col_ += static_cast<int>(glyphs.size());
+    return;
+  }
+  PutGlyphs(glyphs, pen_);
 }
 
 void ScreenModel::PutGlyphs(std::string_view glyphs, Cell pen) {
@@ -110,7 +119,8 @@ void ScreenModel::NewLine() {
 
 void ScreenModel::ScrollUp() {
   top_ = (top_ + 1) % kScrollRows;
-  RowCells(kScrollRows).fill(Blank());
+  const Cell blank = pen_;  // a copy: the fill must not read the member again per cell
+  RowCells(kScrollRows).fill(blank);
 }
 
 void ScreenModel::MoveCursor(int row, int col) {
@@ -128,7 +138,8 @@ void ScreenModel::RestoreCursor(const CursorPlace& place) {
 }
 
 void ScreenModel::Clear() {
-  for (Row& row : rows_) row.fill(Blank());
+  const Cell blank = pen_;
+  for (Row& row : rows_) row.fill(blank);
   top_ = 0;
   row_ = 1;
   col_ = 1;

@@ -97,11 +97,11 @@ class ScreenModel {
   void BackSpace();
   void NewLine();
   void ScrollUp();
-  Cell Blank() const;
   std::array<Row, kScreenRows> rows_;
   size_t top_ = 0;
   int row_ = 1, col_ = 1;
   int fg_ = 7, bg_ = 0;
+  Cell pen_;  // a blank in the current colours
   bool wrapPending_ = false;
 };
 
