@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   // when it is freed: a node waiting at a prompt keeps no pages of the files
   // it read at start-up.
   mallopt(M_MMAP_THRESHOLD, 48 * 1024);
+  mallopt(M_TOP_PAD, 16 * 1024);
   // First of all, so that nothing of ours lands on a closed standard stream.
   const quarn::platform::StandardStreams streams = quarn::platform::NoteStandardStreams();
   const quarn::cli::Options options =

@@ -19,9 +19,10 @@ namespace quarn::platform {
 
 namespace {
 
-// The capability's text, "" when the terminal lacks it.
-std::string Capability(const char* name) {
-  const char* text = tigetstr(const_cast<char*>(name));
+// The capability's text, "" when the terminal lacks it. Read through the
+// header's macros, not looked up by name: a lookup by name builds (and keeps)
+// a table of every name the first time.
+std::string Capability(const char* text) {
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return std::string();
   return text;
 }
@@ -101,8 +102,7 @@ bool CanPlaceCursor() {
   int error = 0;
   TERMINAL* const before = cur_term;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return true;  // unknown: not ours to judge
-  const char* place = tigetstr(const_cast<char*>("cup"));
-  const bool can = place != nullptr && place != reinterpret_cast<char*>(-1);
+  const bool can = !Capability(cursor_address).empty();
   del_curterm(cur_term);
   set_curterm(before);
   return can;
@@ -119,21 +119,20 @@ bool LoadCaps(TerminalCaps& caps) {
     known = setupterm(fallback, STDOUT_FILENO, &error) == OK;
   }
   if (!known) return false;
-  caps.cup = Capability("cup");
-  caps.smcup = Capability("smcup");
-  caps.rmcup = Capability("rmcup");
-  caps.clear = Capability("clear");
-  caps.sgr0 = Capability("sgr0");
-  caps.setaf = Capability("setaf");
-  caps.setab = Capability("setab");
-  caps.bold = Capability("bold");
-  caps.blink = Capability("blink");
-  caps.cnorm = Capability("cnorm");
-  caps.colours = std::max(0, tigetnum(const_cast<char*>("colors")));
+  caps.cup = Capability(cursor_address);
+  caps.smcup = Capability(enter_ca_mode);
+  caps.rmcup = Capability(exit_ca_mode);
+  caps.clear = Capability(clear_screen);
+  caps.sgr0 = Capability(exit_attribute_mode);
+  caps.setaf = Capability(set_a_foreground);
+  caps.setab = Capability(set_a_background);
+  caps.bold = Capability(enter_bold_mode);
+  caps.blink = Capability(enter_blink_mode);
+  caps.cnorm = Capability(cursor_normal);
+  caps.colours = std::max(0, static_cast<int>(max_colors));
   // With automatic margins and no delayed wrap, a glyph in the bottom-right
   // corner scrolls the whole screen up.
-  caps.lastCellSafe =
-      tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+  caps.lastCellSafe = !auto_right_margin || eat_newline_glitch;
   del_curterm(cur_term);
   set_curterm(before);
   return !caps.cup.empty();
