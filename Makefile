@@ -22,24 +22,37 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
 
 all: build
 
-# Installs missing Debian packages when run as root; otherwise names them.
+# Installs missing Debian packages when run as root; otherwise names them. The
+# check runs once per package list: a stamp in $(BUILD) named by the list's
+# checksum (fuzz and bench add packages, so they get their own stamp). Without
+# dpkg (not Debian) it only names what the targets need and goes on.
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@stamp='$(BUILD)/.deps-'"$$(echo '$(sort $(PACKAGES))' | cksum | cut -d' ' -f1)"; \
+	if [ -f "$$stamp" ]; then exit 0; fi; \
+	mkdir -p '$(BUILD)'; \
+	if ! command -v dpkg-query >/dev/null 2>&1; then \
+	  echo "no dpkg here; these Debian packages (or your system's equivalents) are needed:"; \
+	  echo "  $(sort $(PACKAGES))"; touch "$$stamp"; exit 0; \
+	fi; \
+	missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing || exit 1; \
 	  else \
 	    echo "missing packages; run:"; echo "  sudo apt-get install$$missing"; exit 1; \
 	  fi; \
-	fi
+	fi; \
+	touch "$$stamp"
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@ninja -C $(BUILD) -j $(JOBS)
 
+# A Debug build whose programs link the runtime as the plain build's do, so
+# `make test` sees a Debug link too.
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQUARN_SANITIZE=ON $(WERROR) >/dev/null
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
@@ -59,7 +72,7 @@ demo-telnet: build
 	@rm -rf $(BUILD)/demo-run && cp -r demo $(BUILD)/demo-run
 	@$(PYTHON) tools/demo_telnet.py --quarn $(BUILD)/quarn --run $(BUILD)/demo-run --port $(PORT)
 
-# The include graph keeps the layers (table in tools/check_layers.py, shown in README.md).
+# The include graph keeps the layers (table in tools/check_layers.py, shown in docs/developing.md).
 layers: deps
 	$(PYTHON) tools/check_layers.py src
 	$(PYTHON) -m pytest -q -p no:cacheprovider tools/check_layers_test.py

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "hostdata/state.h"
 #include "platform/textreader.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::bench {

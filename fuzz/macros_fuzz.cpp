@@ -8,8 +8,10 @@
 
 #include "check.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
 #include "script/macros.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/text.h"
 #include "startup/hosttables.h"
 #include "support/rig.h"

@@ -21,6 +21,7 @@
 #include "cli/tryvisit.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/stderrdiagnostics.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "startup/startup.h"

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Checks the include graph of src/ against the layer table below.
 
-A file may include headers of its own layer and of the layers below it. Any
-file may include a state-only header (`<folder>/state.h`) and
-`session/doorsession.h`. A state header includes only other state headers;
-`session/doorsession.h` only state headers, `platform/platform.h` and its own
-folder. Test files (`*_test.cpp` and the folder test kits) may also include
-the test-support library.
+A file may include headers of its own layer and of the layers below it, and
+nothing else: no exemption for state. Each layer keeps its per-visit state in
+`<folder>/state.h`, which includes only standard headers and the state headers
+of lower layers, so that a change to it rebuilds only that layer and those
+above; `session/doorsession.h` names the state types without including them.
+Test files (`*_test.cpp` and the folder test kits) may also include the
+test-support library.
 
 Usage: check_layers.py [SRC_DIR]   (default: src/ beside this script's parent)
 Prints one line per forbidden edge, `file:line: reason`, and exits 1 when there
@@ -29,7 +30,7 @@ BENEATH = {
     "script": ["fault"],
     "startup": ["script"],
     "checker": ["script"],
-    "cli": ["startup"],
+    "cli": ["startup", "checker"],  # the sysop's check of an IGM
     "main": ["cli"],
     "igmcheck": ["checker", "cli"],  # a main, like main.cpp
 }
@@ -72,12 +73,6 @@ def EdgeProblem(source, target):
     """Why the include of target (as written) by source is forbidden, or None."""
     if IsStateHeader(source) and not IsStateHeader(target):
         return f'state header includes "{target}" (only other state headers)'
-    if source == "session/doorsession.h":
-        if IsStateHeader(target) or target == "platform/platform.h" or target.startswith("session/"):
-            return None
-        return f'session/doorsession.h includes "{target}" (only state headers and platform)'
-    if IsStateHeader(target) or target == "session/doorsession.h":
-        return None
     root = target.split("/")[0] if "/" in target else None
     if root in TEST_SUPPORT:
         return None if IsTestFile(source) else f'"{target}" is test support, for tests only'

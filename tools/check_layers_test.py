@@ -11,22 +11,22 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers
 
 # A tree that keeps the layers, with every allowance the table makes.
 CLEAN = {
-    "session/doorsession.h": '#include "door/state.h"\n#include "platform/platform.h"\n'
-    '#include "session/random.h"\n',
+    "session/doorsession.h": '#include "session/random.h"\n',
     "session/random.h": "",
     "platform/platform.h": '#include "platform/files.h"\n',
     "platform/files.h": "",
     "platform/linux/files.cpp": '#include "platform/files.h"\n#include "session/random.h"\n',
     "door/state.h": "#include <string>\n",
     "door/colourout.h": '#include "door/state.h"\n',
-    "door/colourout.cpp": '#include "door/colourout.h"\n#include "script/state.h"\n'
+    "door/colourout.cpp": '#include "door/colourout.h"\n#include "hostdata/state.h"\n'
     '#include "session/doorsession.h"\n',
+    "hostdata/state.h": "#include <array>\n",
     "door/colourout_test.cpp": '#include "support/fakes.h"\n#include "colourout.h"\n',
     "script/state.h": '#include "door/state.h"\n',
     "script/runner.cpp": '#include "fault/reports.h"\n#include "door/colourout.h"\n',
     "fault/reports.h": "",
     "checker/check.cpp": '#include "script/state.h"\n#include "fault/reports.h"\n',
-    "cli/options.cpp": '#include "startup/startup.h"\n',
+    "cli/options.cpp": '#include "startup/startup.h"\n#include "checker/check.h"\n',
     "startup/startup.h": "",
     "main.cpp": '#include "cli/options.h"\n#include "platform/platform.h"\n',
     "igmcheck.cpp": '#include "checker/check.h"\n',
@@ -51,7 +51,12 @@ def test_a_tree_that_keeps_the_layers_passes(tmp_path):
     [
         ("platform/fakes.cpp", '#include "fault/fault.h"\n', "higher layer fault"),
         ("platform/linux/kit.cpp", '#include "door/seriallink.h"\n', "higher layer door"),
-        ("session/doorsession.h", '#include "door/colourout.h"\n', "only state headers"),
+        # State has no exemption: each layer's state.h is as high as its folder.
+        ("session/doorsession.h", '#include "door/state.h"\n', "higher layer door"),
+        ("session/doorsession.h", '#include "platform/platform.h"\n', "higher layer platform"),
+        ("door/colourout.cpp", '#include "script/state.h"\n', "higher layer script"),
+        ("hostdata/state.h", '#include "door/state.h"\n', "higher layer door"),
+        ("door/colourout_test.cpp", '#include "script/state.h"\n', "higher layer script"),
         ("door/state.h", '#include "door/colourout.h"\n', "only other state headers"),
         ("door/colourout.cpp", '#include "support/fakes.h"\n', "for tests only"),
         ("script/runner.cpp", '#include "checker/check.h"\n', "higher layer checker"),

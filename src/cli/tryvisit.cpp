@@ -266,7 +266,7 @@ class ReplayClock : public platform::Clock {
 }  // namespace
 
 std::string ScriptPlace(const DoorSession& session) {
-  const script::RunnerState* runner = session.runner.get();
+  const script::RunnerState* runner = session.runner;
   if (runner == nullptr || !runner->openScript) return "";
   return runner->currentScript + ":" + std::to_string(std::max(runner->nextLine - 1, 1));
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "script/state.h"
 #include "support/rig.h"
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "door/state.h"
 #include "support/rig.h"
 
 namespace quarn::door {

@@ -7,8 +7,10 @@
 #include "door/colourout.h"
 #include "door/seriallink.h"
 #include "door/sessionend.h"
+#include "door/state.h"
 #include "door/statusline.h"
 #include "door/visitlog.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 
 namespace quarn::door {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "door/state.h"
+#include "platform/platform.h"
 #include "support/rig.h"
 
 namespace quarn::door {

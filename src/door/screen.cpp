@@ -6,6 +6,7 @@
 #include "door/colourout.h"
 #include "door/seriallink.h"
 #include "door/statusline.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 

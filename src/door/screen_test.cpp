@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/colourout.h"
+#include "door/state.h"
 #include "session/fault.h"
 #include "support/rig.h"
 

@@ -6,9 +6,12 @@
 
 #include "door/colourout.h"
 #include "door/sessionend.h"
+#include "door/state.h"
 #include "door/statusline.h"
 #include "door/visitlog.h"
 #include "hostdata/filenames.h"
+#include "platform/platform.h"
+#include "platform/serialkit.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"

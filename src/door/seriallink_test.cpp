@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/serialkit.h"
 #include "session/fault.h"
 #include "support/rig.h"
 

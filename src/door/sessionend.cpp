@@ -9,6 +9,8 @@
 #include "door/visitlog.h"
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"

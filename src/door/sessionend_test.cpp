@@ -7,9 +7,11 @@
 
 #include "door/input.h"
 #include "door/seriallink.h"
+#include "door/state.h"
 #include "door/statusline.h"
 #include "hostdata/filenames.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
 #include "session/leadingnumber.h"
 #include "support/rig.h"
 

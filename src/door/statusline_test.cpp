@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "door/state.h"
+#include "hostdata/state.h"
+#include "platform/serialkit.h"
 #include "session/fault.h"
 #include "support/rig.h"
 

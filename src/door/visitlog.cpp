@@ -5,8 +5,11 @@
 #include <new>
 #include <utility>
 
+#include "door/state.h"
 #include "hostdata/filenames.h"
-#include "script/state.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "platform/serialkit.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -85,6 +88,19 @@ std::pair<std::string, std::string> FaultInFlight() {
     return {fault.file(), fault.what()};
   } catch (const std::bad_alloc&) {
     return {"", "out of memory"};
+  } catch (...) {
+    return {};  // not a fault (the session's own end, say): nothing to name
+  }
+}
+
+// The work of a Note or Log function: whatever it meets (a file or memory that
+// fails) ends the note, never the visit.
+template <typename Work>
+void Quietly(Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    // The visit goes on exactly as it would without the log.
   }
 }
 
@@ -129,54 +145,66 @@ std::string EventLine(const LogStamp& stamp, std::string_view what, std::string_
   return line + "\n";
 }
 
-void NoteVisitEnd(DoorSession& session, VisitEnd end, std::string details) {
+void NoteVisitEnd(DoorSession& session, VisitEnd end, std::string details) noexcept {
   VisitLogState& log = session.visitLog;
   if (log.end != VisitEnd::kNone && end != VisitEnd::kFault) return;
   log.end = end;
   log.endDetails = std::move(details);
 }
 
-void NoteFloor(DoorSession& session, const std::string& controlFile) {
-  session.visitLog.floors.push_back(controlFile);
+void NoteFloor(DoorSession& session, const std::string& controlFile) noexcept {
+  Quietly([&] { session.visitLog.floors.push_back(controlFile); });
 }
 
 void LogEvent(DoorSession& session, std::string_view what, const std::string& path,
-              std::string_view detail) {
-  Append(session,
-         EventLine(StampOf(session), what, FullPath(session, path), session.stepName, detail));
+              std::string_view detail) noexcept {
+  Quietly([&] {
+    Append(session,
+           EventLine(StampOf(session), what, FullPath(session, path), session.stepName, detail));
+  });
 }
 
-void LogFaultReport(DoorSession& session, const std::string& fallbackPath) {
-  auto [file, detail] = FaultInFlight();
-  if (file.empty()) file = fallbackPath;
-  if (file.empty() && !session.runner->currentScript.empty()) {
-    file = session.homeDirectory + session.runner->currentScript;
-  }
-  if (file.empty()) file = ".";
-  const std::string line =
-      EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);
-  Append(session, line);
-  Diagnose(session, line);
-  NoteVisitEnd(session, VisitEnd::kFault, "step=" + QuotedValue(session.stepName));
+// The end is noted even when the line cannot be made: a visit that ends through
+// a report ends as what the report says.
+void LogFaultReport(DoorSession& session, const std::string& fallbackPath) noexcept {
+  Quietly([&] {
+    auto [file, detail] = FaultInFlight();
+    if (file.empty()) file = fallbackPath;
+    if (file.empty()) file = ".";
+    const std::string line =
+        EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);
+    Append(session, line);
+    Diagnose(session, line);
+  });
+  NoteVisitEnd(session, VisitEnd::kFault);
+  Quietly([&] { session.visitLog.endDetails = "step=" + QuotedValue(session.stepName); });
 }
 
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
-                    std::string_view detail) {
-  const std::string full = FullPath(session, path);
-  const std::string text = detail.empty() ? FaultInFlight().second : std::string(detail);
-  const std::string line = EventLine(StampOf(session), what, full, session.stepName, text);
-  Append(session, line);
-  Diagnose(session, line);
-  NoteVisitEnd(session, VisitEnd::kStartupStopped,
-               "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full));
+                    std::string_view detail) noexcept {
+  const bool first = session.visitLog.end == VisitEnd::kNone;
+  NoteVisitEnd(session, VisitEnd::kStartupStopped);
+  Quietly([&] {
+    const std::string full = FullPath(session, path);
+    if (first) {
+      session.visitLog.endDetails =
+          "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full);
+    }
+    const std::string text = detail.empty() ? FaultInFlight().second : std::string(detail);
+    const std::string line = EventLine(StampOf(session), what, full, session.stepName, text);
+    Append(session, line);
+    Diagnose(session, line);
+  });
 }
 
-void LogVisit(DoorSession& session) {
-  VisitLogState& log = session.visitLog;
-  if (log.visitWritten) return;
-  log.visitWritten = true;
-  Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
-                            log.floors, log.end, log.endDetails));
+void LogVisit(DoorSession& session) noexcept {
+  Quietly([&] {
+    VisitLogState& log = session.visitLog;
+    if (log.visitWritten) return;
+    log.visitWritten = true;
+    Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
+                              log.floors, log.end, log.endDetails));
+  });
 }
 
 }  // namespace quarn::door

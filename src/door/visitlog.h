@@ -2,7 +2,9 @@
 // local screen shows only briefly or not at all, each appended with one write
 // (the nodes share the file, as they share the news file). Events also go to
 // the sysop's diagnostics (platform/diagnostics.h). A log that cannot be
-// written is left alone: nothing here ever throws or changes the visit.
+// written is left alone: the Note and Log functions never throw (noexcept;
+// a file or memory that fails them drops the line or the note) and never
+// change the visit. The line builders throw only std::bad_alloc.
 //
 //   <date> <time> node=<n> visit board="<b>" player="<p>" floors=<A,B|-> end=<how> [details]
 //   <date> <time> node=<n> event=<what> file="<full path>" [step="<s>"] [detail="<text>"]
@@ -45,26 +47,27 @@ std::string EventLine(const LogStamp& stamp, std::string_view what, std::string_
 // Notes how the visit ends. The first noted stays (an idle caller at a script
 // error's prompt ended by the script error), except that a fault report
 // replaces it: the visit then ends through the report.
-void NoteVisitEnd(DoorSession& session, VisitEnd end, std::string details = "");
+void NoteVisitEnd(DoorSession& session, VisitEnd end, std::string details = "") noexcept;
 // Notes a floor chosen (its control-file name).
-void NoteFloor(DoorSession& session, const std::string& controlFile);
+void NoteFloor(DoorSession& session, const std::string& controlFile) noexcept;
 
 // Appends an event line for the file (a door path, written as its full path),
 // with the step in force.
 void LogEvent(DoorSession& session, std::string_view what, const std::string& path,
-              std::string_view detail = "");
+              std::string_view detail = "") noexcept;
 // A fault report, called within the catch block of the Fault reported: its
 // event line and diagnostic (the file is the fault's own, else fallbackPath,
-// else the script running, else the node directory; the fault's text is the
-// detail), and the visit's end as a fault at the step in force.
-void LogFaultReport(DoorSession& session, const std::string& fallbackPath = "");
+// which the caller makes the script running when there is one, else the node
+// directory; the fault's text is the detail), and the visit's end as a fault
+// at the step in force.
+void LogFaultReport(DoorSession& session, const std::string& fallbackPath = "") noexcept;
 // A start-up stop: the event line `what` for the file and its diagnostic, and
 // the visit's end as a start-up stop at the step in force. An empty detail
 // stands for the text of the Fault being handled, when there is one.
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
-                    std::string_view detail = "");
+                    std::string_view detail = "") noexcept;
 // Appends the visit line, once; the session end and the program end call it.
 // Nothing without a home directory.
-void LogVisit(DoorSession& session);
+void LogVisit(DoorSession& session) noexcept;
 
 }  // namespace quarn::door

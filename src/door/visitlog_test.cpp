@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "door/sessionend.h"
-#include "script/state.h"
+#include "door/state.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "session/fault.h"
 #include "support/rig.h"
 
@@ -114,18 +116,38 @@ TEST(VisitLog, TheFirstEndStaysUnlessAFaultFollows) {
             "step=\"Begin/2\" detail=\"cannot open QUARN1.ANS: No such file\"");
 }
 
-TEST(VisitLog, AStopNamesItsFileAndAFaultWithoutOneTheScript) {
+TEST(VisitLog, AStopNamesItsFileAndAFaultWithoutOneTheFallback) {
   LogRig rig;
   rig.session.stepName = "Unknown.";
   LogStartupStop(rig.session, "caller-not-found", "DATA\\NAMELIST.DAT", "no line for Ann");
   EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Unknown.\" file=\"DATA\\NAMELIST.DAT\"");
-  rig.session.runner->currentScript = "MOSSGAT1.IGM";
   try {
     throw Fault("Division by zero");
   } catch (const Fault&) {
-    LogFaultReport(rig.session);
+    LogFaultReport(rig.session, "HOME\\MOSSGAT1.IGM");
   }
   EXPECT_NE(rig.Log().find("event=fault file=\"HOME\\MOSSGAT1.IGM\""), std::string::npos)
+      << rig.Log();
+}
+
+// Whatever is in flight, a report logs and notes the end and throws nothing:
+// the session's own end (not a fault) has no text to give.
+TEST(VisitLog, AReportWithNoFaultInFlightNeverThrows) {
+  LogRig rig;
+  rig.session.stepName = "Begin/2";
+  try {
+    throw SessionOver{true};
+  } catch (const SessionOver&) {
+    LogStartupStop(rig.session, "startup-stopped", "DATA\\Stuff.Dat");
+    LogFaultReport(rig.session, "HOME\\QUARN1.ANS");
+  }
+  EXPECT_EQ(rig.session.visitLog.end, VisitEnd::kFault);
+  EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Begin/2\"");
+  EXPECT_NE(rig.Log().find("event=startup-stopped file=\"DATA\\Stuff.Dat\" step=\"Begin/2\"\n"),
+            std::string::npos)
+      << rig.Log();
+  EXPECT_NE(rig.Log().find("event=fault file=\"HOME\\QUARN1.ANS\" step=\"Begin/2\"\n"),
+            std::string::npos)
       << rig.Log();
 }
 

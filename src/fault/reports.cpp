@@ -12,6 +12,8 @@
 #include "door/statusline.h"
 #include "door/visitlog.h"
 #include "hostdata/filenames.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -29,16 +31,17 @@ void Say(DoorSession& session, std::string_view text) {
 void SayStep(DoorSession& session) { Say(session, "Possible: " + session.stepName); }
 
 // The general and the name-lookup handler differ only in their first line.
-[[noreturn]] void HandlerReport(DoorSession& session, std::string_view heading) {
+[[noreturn]] void HandlerReport(DoorSession& session, std::string_view heading,
+                                const std::string& runningScript) {
   try {
     Say(session, heading);
     SayStep(session);
     Pause(session, 2);
     door::EndSession(session);
   } catch (const Fault&) {
-    LastResortReport(session);
+    LastResortReport(session, runningScript);
   } catch (const std::bad_alloc&) {
-    LastResortReport(session);
+    LastResortReport(session, runningScript);
   }
 }
 
@@ -61,14 +64,14 @@ void Pause(DoorSession& session, float seconds) {
   }
 }
 
-void GeneralReport(DoorSession& session) {
-  door::LogFaultReport(session);
-  HandlerReport(session, "Error Encountered:");
+void GeneralReport(DoorSession& session, const std::string& runningScript) {
+  door::LogFaultReport(session, runningScript);
+  HandlerReport(session, "Error Encountered:", runningScript);
 }
 
-void NameLookupReport(DoorSession& session) {
+void NameLookupReport(DoorSession& session, const std::string& runningScript) {
   door::LogFaultReport(session, session.host.dataDirectory + std::string(hostdata::kNameListFile));
-  HandlerReport(session, "No Name Found");
+  HandlerReport(session, "No Name Found", runningScript);
 }
 
 // Entered from the host-table handler's catch block, which sits inside the
@@ -84,8 +87,8 @@ void StartupReport(DoorSession& session) {
   door::EndProgram(session);
 }
 
-void LastResortReport(DoorSession& session) {
-  door::LogFaultReport(session);
+void LastResortReport(DoorSession& session, const std::string& runningScript) {
+  door::LogFaultReport(session, runningScript);
   try {
     Say(session, "Sysop: Fatal Error encountered!");
     Pause(session, 3);

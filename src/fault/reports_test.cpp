@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door/state.h"
 #include "door/statusline.h"
 #include "fault/testkit.h"
 #include "support/rig.h"

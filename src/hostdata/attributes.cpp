@@ -6,7 +6,7 @@
 
 #include "hostdata/awards.h"
 #include "hostdata/playerrecord.h"
-#include "script/state.h"
+#include "hostdata/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -70,9 +70,10 @@ struct SizedAward {
   bool bankStep;  // a shortfall is taken from the bank
 };
 
-ScriptError RunSizedAward(DoorSession& session, const SizedAward& award) {
+HostOutcome RunSizedAward(DoorSession& session, std::string_view matchLine,
+                          const SizedAward& award) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kSizeAt, kSizeCount);
+  const int16_t n = ParameterAt(matchLine, kSizeAt, kSizeCount);
   PlayerRecord& player = session.player;
   NumberField<int32_t>& field = player.*award.field;
   const int32_t value = ApplyAward(session, award.table, n, field.value);
@@ -88,7 +89,7 @@ ScriptError RunSizedAward(DoorSession& session, const SizedAward& award) {
   return kNoError;
 }
 
-ScriptError SetHorse(DoorSession& session, int16_t flag) {
+HostOutcome SetHorse(DoorSession& session, int16_t flag) {
   if (AwardTaken(session)) return kSecondAward;
   session.awards.horseFlag = flag;
   MarkAward(session);
@@ -97,22 +98,23 @@ ScriptError SetHorse(DoorSession& session, int16_t flag) {
 
 }  // namespace
 
-int16_t ParameterAt(const DoorSession& session, size_t position, size_t count) {
-  return LeadingInt16(Mid(session.runner->matchLine, position, count));
+int16_t ParameterAt(std::string_view matchLine, size_t position, size_t count) {
+  return LeadingInt16(Mid(matchLine, position, count));
 }
 
-ScriptError MoneyCommand(DoorSession& session) {
-  return RunSizedAward(session, {kMoneyTable, &PlayerRecord::moneyOnHand, kMoneyLimit, true});
+HostOutcome MoneyCommand(DoorSession& session, std::string_view matchLine) {
+  return RunSizedAward(session, matchLine,
+                       {kMoneyTable, &PlayerRecord::moneyOnHand, kMoneyLimit, true});
 }
 
-ScriptError ExperienceCommand(DoorSession& session) {
-  return RunSizedAward(session,
+HostOutcome ExperienceCommand(DoorSession& session, std::string_view matchLine) {
+  return RunSizedAward(session, matchLine,
                        {kExperienceTable, &PlayerRecord::experience, kExperienceLimit, false});
 }
 
-ScriptError FightsCommand(DoorSession& session) {
+HostOutcome FightsCommand(DoorSession& session, std::string_view matchLine) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kFightsAt, 1);
+  const int16_t n = ParameterAt(matchLine, kFightsAt, 1);
   if (!ValidCount(n)) return ScriptError::kBadFightsSize;
   const int32_t count = n == 1 ? 1 : session.random.Pick(n == 2 ? 3 : 5, 1);
   NumberField<int16_t>& fights = session.player.fights;
@@ -122,24 +124,28 @@ ScriptError FightsCommand(DoorSession& session) {
   return kNoError;
 }
 
-ScriptError RemoveFightCommand(DoorSession& session) {
+HostOutcome RemoveFightCommand(DoorSession& session, std::string_view) {
   NumberField<int16_t>& fights = session.player.fights;
   fights.Set(static_cast<int16_t>(std::max(fights.value - 1, 0)));
   return kNoError;
 }
 
-ScriptError RemoveGemCommand(DoorSession& session) {
+HostOutcome RemoveGemCommand(DoorSession& session, std::string_view) {
   session.awards.gems = static_cast<int16_t>(std::max(session.awards.gems - 1, 0));
   return kNoError;
 }
 
-ScriptError RemoveHorseCommand(DoorSession& session) { return SetHorse(session, 0); }
+HostOutcome RemoveHorseCommand(DoorSession& session, std::string_view) {
+  return SetHorse(session, 0);
+}
 
-ScriptError GiveHorseCommand(DoorSession& session) { return SetHorse(session, 1); }
+HostOutcome GiveHorseCommand(DoorSession& session, std::string_view) {
+  return SetHorse(session, 1);
+}
 
-ScriptError CharmCommand(DoorSession& session) {
+HostOutcome CharmCommand(DoorSession& session, std::string_view matchLine) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kSizeAt, kSizeCount);
+  const int16_t n = ParameterAt(matchLine, kSizeAt, kSizeCount);
   if (!ValidSize(n)) return ScriptError::kBadCharm;
   session.awards.charm = RoundToInt16(static_cast<double>(session.awards.charm) + n);
   session.awards.lastAward = std::abs(n);
@@ -147,9 +153,9 @@ ScriptError CharmCommand(DoorSession& session) {
   return kNoError;
 }
 
-ScriptError GiveGemsCommand(DoorSession& session) {
+HostOutcome GiveGemsCommand(DoorSession& session, std::string_view matchLine) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kGiveAt, kSizeCount);
+  const int16_t n = ParameterAt(matchLine, kGiveAt, kSizeCount);
   if (!ValidCount(n)) return ScriptError::kBadGemCount;
   session.awards.gems = RoundToInt16(static_cast<double>(session.awards.gems) + n);
   session.awards.lastAward = n;
@@ -157,9 +163,9 @@ ScriptError GiveGemsCommand(DoorSession& session) {
   return kNoError;
 }
 
-ScriptError GiveItemCommand(DoorSession& session) {
+HostOutcome GiveItemCommand(DoorSession& session, std::string_view matchLine) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kGiveAt, kSizeCount);
+  const int16_t n = ParameterAt(matchLine, kGiveAt, kSizeCount);
   if (!ValidItem(n)) return ScriptError::kBadItem;
   session.awards.itemFlags[static_cast<size_t>(n)] = 1;
   MarkAward(session);
@@ -167,16 +173,16 @@ ScriptError GiveItemCommand(DoorSession& session) {
 }
 
 // Refused after an award, but not an award itself.
-ScriptError RemoveItemCommand(DoorSession& session) {
+HostOutcome RemoveItemCommand(DoorSession& session, std::string_view matchLine) {
   if (AwardTaken(session)) return kSecondAward;
-  const int16_t n = ParameterAt(session, kRemoveItemAt, kSizeCount);
+  const int16_t n = ParameterAt(matchLine, kRemoveItemAt, kSizeCount);
   if (!ValidItem(n)) return ScriptError::kBadItem;
   session.awards.itemFlags[static_cast<size_t>(n)] = 0;
   return kNoError;
 }
 
 // Counts as the run's award without asking whether one was given.
-ScriptError HealHitsCommand(DoorSession& session) {
+HostOutcome HealHitsCommand(DoorSession& session, std::string_view) {
   const int32_t full = session.tables.LevelValue(kHitPointsTable, session.player.level);
   session.player.hitPoints.Set(static_cast<int16_t>(full));  // the low 16 bits
   MarkAward(session);

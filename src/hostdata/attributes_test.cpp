@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hostdata/playerrecord.h"
-#include "script/state.h"
+#include "hostdata/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -35,7 +35,7 @@ HostCommand CommandOf(std::string_view line) {
     if (StartsWith(line, w.word)) return w.command;
   }
   ADD_FAILURE() << "no command for " << line;
-  return [](DoorSession&) { return ScriptError::kNone; };
+  return [](DoorSession&, std::string_view) { return HostOutcome(); };
 }
 
 // A caller of level 3 whose money table value is 1000 and experience table
@@ -59,9 +59,10 @@ struct Caller {
   }
   // Runs one script line as the runner hands it over.
   ScriptError Run(const std::string& line) {
-    session.runner->currentLine = line;
-    session.runner->matchLine = UpperAscii(line);
-    return CommandOf(session.runner->matchLine)(session);
+    const std::string matchLine = UpperAscii(line);
+    const HostOutcome outcome = CommandOf(matchLine)(session, matchLine);
+    EXPECT_EQ(outcome.skipTo, "") << line;  // no award opens a block
+    return outcome.error;
   }
   int32_t Money() const { return session.player.moneyOnHand.value; }
   int32_t Bank() const { return session.player.moneyInBank.value; }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "script/state.h"
+#include "hostdata/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
@@ -22,10 +22,9 @@ bool ValidItem(int16_t n) { return n >= 0 && n <= kLastItem; }
 
 bool ValidLevel(int16_t n) { return n != 0 && std::abs(n) <= kHighestLevel; }
 
-// Sets the end word when the test failed.
-ScriptError Test(DoorSession& session, bool holds, std::string_view endWord) {
-  if (!holds) session.runner->skipMarker = endWord;
-  return kNoError;
+// The end word to skip to when the test failed.
+HostOutcome Test(bool holds, std::string_view endWord) {
+  return {kNoError, holds ? std::string_view() : endWord};
 }
 
 bool LetterIs(char letter, char upper) { return letter == upper || letter == upper + ('a' - 'A'); }
@@ -34,59 +33,58 @@ bool SexIs(const DoorSession& session, char upper) {
   return !session.player.sexLetter.empty() && LetterIs(session.player.sexLetter[0], upper);
 }
 
-ScriptError MoodIs(DoorSession& session, char upper) {
-  return Test(session, LetterIs(session.moodLetter, upper), kEndClass);
+HostOutcome MoodIs(const DoorSession& session, char upper) {
+  return Test(LetterIs(session.moodLetter, upper), kEndClass);
 }
 
 }  // namespace
 
-ScriptError HasHorseCommand(DoorSession& session) {
-  return Test(session, session.awards.horseFlag > 0, kEndHorse);
+HostOutcome HasHorseCommand(DoorSession& session, std::string_view) {
+  return Test(session.awards.horseFlag > 0, kEndHorse);
 }
 
-ScriptError HasItemCommand(DoorSession& session) {
-  const int16_t n = ParameterAt(session, kItemAt, 2);
+HostOutcome HasItemCommand(DoorSession& session, std::string_view matchLine) {
+  const int16_t n = ParameterAt(matchLine, kItemAt, 2);
   if (!ValidItem(n)) return ScriptError::kBadItem;
-  return Test(session, session.awards.itemFlags[static_cast<size_t>(n)] > 0, kEndItem);
+  return Test(session.awards.itemFlags[static_cast<size_t>(n)] > 0, kEndItem);
 }
 
-ScriptError MaleCommand(DoorSession& session) {
-  return Test(session, SexIs(session, 'M'), kEndSex);
+HostOutcome MaleCommand(DoorSession& session, std::string_view) {
+  return Test(SexIs(session, 'M'), kEndSex);
 }
 
-ScriptError FemaleCommand(DoorSession& session) {
-  return Test(session, SexIs(session, 'F'), kEndSex);
+HostOutcome FemaleCommand(DoorSession& session, std::string_view) {
+  return Test(SexIs(session, 'F'), kEndSex);
 }
 
-ScriptError AdultCommand(DoorSession& session) {
-  return Test(session, session.age >= kAdultAge, kEndAdult);
+HostOutcome AdultCommand(DoorSession& session, std::string_view) {
+  return Test(session.age >= kAdultAge, kEndAdult);
 }
 
-ScriptError KnightCommand(DoorSession& session) { return MoodIs(session, 'K'); }
-ScriptError ThiefCommand(DoorSession& session) { return MoodIs(session, 'T'); }
-ScriptError MysticCommand(DoorSession& session) { return MoodIs(session, 'M'); }
-ScriptError ManiacCommand(DoorSession& session) { return MoodIs(session, 'M'); }
-ScriptError DepressCommand(DoorSession& session) { return MoodIs(session, 'D'); }
-ScriptError ParanoidCommand(DoorSession& session) { return MoodIs(session, 'P'); }
+HostOutcome KnightCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'K'); }
+HostOutcome ThiefCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'T'); }
+HostOutcome MysticCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'M'); }
+HostOutcome ManiacCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'M'); }
+HostOutcome DepressCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'D'); }
+HostOutcome ParanoidCommand(DoorSession& session, std::string_view) { return MoodIs(session, 'P'); }
 
-ScriptError HasCharmCommand(DoorSession& session) {
-  return Test(session, ThresholdHolds(ParameterAt(session, 11, 3), session.awards.charm),
-              kEndCharm);
+HostOutcome HasCharmCommand(DoorSession& session, std::string_view matchLine) {
+  return Test(ThresholdHolds(ParameterAt(matchLine, 11, 3), session.awards.charm), kEndCharm);
 }
 
-ScriptError HasGemsCommand(DoorSession& session) {
-  return Test(session, ThresholdHolds(ParameterAt(session, 10, 3), session.awards.gems), kEndGems);
+HostOutcome HasGemsCommand(DoorSession& session, std::string_view matchLine) {
+  return Test(ThresholdHolds(ParameterAt(matchLine, 10, 3), session.awards.gems), kEndGems);
 }
 
-ScriptError LevelCommand(DoorSession& session) {
-  const int16_t n = ParameterAt(session, kLevelAt, 3);
+HostOutcome LevelCommand(DoorSession& session, std::string_view matchLine) {
+  const int16_t n = ParameterAt(matchLine, kLevelAt, 3);
   if (!ValidLevel(n)) return ScriptError::kBadLevel;
-  return Test(session, ThresholdHolds(n, session.player.level), kEndLevel);
+  return Test(ThresholdHolds(n, session.player.level), kEndLevel);
 }
 
 // A plain comparison, not the threshold rule: any sign of n.
-ScriptError HasFightsCommand(DoorSession& session) {
-  return Test(session, ParameterAt(session, 12, 2) <= session.player.fights.value, kEndFights);
+HostOutcome HasFightsCommand(DoorSession& session, std::string_view matchLine) {
+  return Test(ParameterAt(matchLine, 12, 2) <= session.player.fights.value, kEndFights);
 }
 
 ScriptError HasItemCheck(std::string_view matchLine) {

@@ -1,6 +1,6 @@
 // The script commands that test one attribute of the caller and open a block:
-// a test that fails sets the runner's skip marker to the block's end word, so
-// the lines up to the first one that begins with it are passed over; a test
+// a test that fails returns the block's end word (HostOutcome::skipTo), and the
+// runner passes over the lines up to the first one that begins with it; a test
 // that holds changes nothing. Blocks of one kind share their end word and so
 // do not nest.
 #pragma once
@@ -25,22 +25,22 @@ inline constexpr std::string_view kEndFights = "/ENDFIGHTS";
 
 // One command per word; the parameter checks come before the test. A
 // parameter outside 16 bits is a Fault.
-ScriptError HasHorseCommand(DoorSession& session);
-ScriptError HasItemCommand(DoorSession& session);  // HasItemCheck
-ScriptError MaleCommand(DoorSession& session);
-ScriptError FemaleCommand(DoorSession& session);
-ScriptError AdultCommand(DoorSession& session);
+HostOutcome HasHorseCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome HasItemCommand(DoorSession& session, std::string_view matchLine);  // HasItemCheck
+HostOutcome MaleCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome FemaleCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome AdultCommand(DoorSession& session, std::string_view matchLine);
 // The class tests read the mood letter drawn at start-up.
-ScriptError KnightCommand(DoorSession& session);
-ScriptError ThiefCommand(DoorSession& session);
-ScriptError MysticCommand(DoorSession& session);
-ScriptError ManiacCommand(DoorSession& session);
-ScriptError DepressCommand(DoorSession& session);
-ScriptError ParanoidCommand(DoorSession& session);
-ScriptError HasCharmCommand(DoorSession& session);
-ScriptError HasGemsCommand(DoorSession& session);
-ScriptError LevelCommand(DoorSession& session);  // LevelCheck
-ScriptError HasFightsCommand(DoorSession& session);
+HostOutcome KnightCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome ThiefCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome MysticCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome ManiacCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome DepressCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome ParanoidCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome HasCharmCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome HasGemsCommand(DoorSession& session, std::string_view matchLine);
+HostOutcome LevelCommand(DoorSession& session, std::string_view matchLine);  // LevelCheck
+HostOutcome HasFightsCommand(DoorSession& session, std::string_view matchLine);
 
 // The number checks: the item at position 10 is 0..18 (kBadItem); the level
 // at 8 is -12..-1 or 1..12 (kBadLevel).

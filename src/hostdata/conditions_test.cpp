@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/state.h"
+#include "hostdata/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -73,16 +73,15 @@ HostCommand CommandOf(std::string_view line) {
     if (StartsWith(line, w.word)) return w.command;
   }
   ADD_FAILURE() << "no command for " << line;
-  return [](DoorSession&) { return ScriptError::kNone; };
+  return [](DoorSession&, std::string_view) { return HostOutcome(); };
 }
 
-ScriptError RunLine(DoorSession& session, const std::string& line) {
-  session.runner->currentLine = line;
-  session.runner->matchLine = UpperAscii(line);
-  return CommandOf(session.runner->matchLine)(session);
+HostOutcome RunLine(DoorSession& session, const std::string& line) {
+  const std::string matchLine = UpperAscii(line);
+  return CommandOf(matchLine)(session, matchLine);
 }
 
-TEST(Conditions, FailedTestSetsItsEndWord) {
+TEST(Conditions, FailedTestReturnsItsEndWord) {
   const ConditionCase cases[] = {
       {"/LEVEL:3", {}, ""},
       {"/LEVEL:4", {}, "/ENDLEVEL"},
@@ -125,8 +124,9 @@ TEST(Conditions, FailedTestSetsItsEndWord) {
   };
   for (const ConditionCase& c : cases) {
     DoorSession session = SessionWith(c.with);
-    EXPECT_EQ(RunLine(session, c.line), E::kNone) << c.line;
-    EXPECT_EQ(session.runner->skipMarker, c.marker) << c.line;
+    const HostOutcome outcome = RunLine(session, c.line);
+    EXPECT_EQ(outcome.error, E::kNone) << c.line;
+    EXPECT_EQ(outcome.skipTo, c.marker) << c.line;
   }
 }
 
@@ -140,8 +140,9 @@ TEST(Conditions, ParameterChecksComeBeforeTheTest) {
   };
   for (const auto& c : cases) {
     DoorSession session = SessionWith({});
-    EXPECT_EQ(RunLine(session, c.line), c.code) << c.line;
-    EXPECT_EQ(session.runner->skipMarker, "") << c.line;
+    const HostOutcome outcome = RunLine(session, c.line);
+    EXPECT_EQ(outcome.error, c.code) << c.line;
+    EXPECT_EQ(outcome.skipTo, "") << c.line;
   }
   DoorSession session = SessionWith({});
   EXPECT_THROW(RunLine(session, "/LEVEL:9E9"), Fault);

@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/stepname.h"

@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "hostdata/state.h"
 #include "platform/linux/linux.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/stepname.h"

@@ -6,7 +6,9 @@
 #include <limits>
 #include <memory>
 
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"

@@ -1,6 +1,7 @@
 // The host game's data as one visit holds it in DoorSession: the node
-// configuration, the caller's player record, the award state of the run. State
-// only: the routines are in hostconfig.h, playerrecord.h and awards.h.
+// configuration, the game's tables, the caller's player record, the award
+// state of the run. State only: the routines are in hostconfig.h,
+// startup/hosttables.h (which reads the tables), playerrecord.h and awards.h.
 #pragma once
 
 #include <array>
@@ -14,6 +15,23 @@ struct HostConfig {
   std::string hostText;       // record 1
   std::string newsFilePath;   // record 2
   std::string dataDirectory;  // record 6, used unchanged as a prefix
+};
+
+// Stuff.Dat's fourteen tables.
+struct HostTables {
+  // Tables 1-4: names, index 0..12 (names[1] is table 1).
+  std::array<std::array<std::string, 13>, 5> names{};
+  // Tables 5-13: numbers, index 1..12 (tables 12 has 11); numbers[6] is table 6.
+  std::array<std::array<int32_t, 13>, 14> numbers{};
+  // Table 14: names, index 1..11.
+  std::array<std::string, 12> table14{};
+
+  // The value of a per-level table (6, 10 or 11) for the level, held to 1..12
+  // (a level above 12 uses level 12's value).
+  int32_t LevelValue(int table, int level) const {
+    const int index = level < 1 ? 1 : (level > 12 ? 12 : level);
+    return numbers[table][index];
+  }
 };
 
 // A number and its text twin: the column text, kept as read until the number

@@ -141,10 +141,12 @@ class Files {
   // stop at it) see them; a writer appending at the same time is never
   // overwritten. Throws Fault.
   virtual void AppendText(const std::string& path, std::string_view bytes) = 0;
-  // Creates or replaces every file of the set, all of them or (as far as the
-  // system allows) none: no reader ever sees one of them half written. Throws
-  // Fault naming the file that could not be written. This default writes them
-  // one after the other.
+  // Creates or replaces every file of the set, each whole: no reader ever
+  // sees one of them half written. Throws Fault naming the file that could not
+  // be written. The Linux files write them all beside their targets first
+  // (a failure there changes nothing), then rename them over their targets in
+  // order: a rename that fails leaves the files before it replaced and the
+  // rest as they were. This default writes them one after the other.
   virtual void WriteTextsWhole(std::span<const TextFile> set) {
     for (const TextFile& file : set) WriteText(file.path, file.bytes);
   }

@@ -13,6 +13,7 @@
 #include "script/prompts.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "script/strings.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
@@ -24,11 +25,14 @@ namespace {
 // Row 48: any line beginning with /END that no earlier row took.
 void IgnoreLine(DoorSession&) {}
 
-// The host data names its script errors; the engine reports them.
+// The host data decides on the line it is given; the engine owns the runner:
+// it skips to the end word a failed test names and reports the script errors.
 template <hostdata::HostCommand kCommand>
 void Reported(DoorSession& session) {
-  const ScriptError error = kCommand(session);
-  if (error != ScriptError::kNone) ReportScriptError(session, error);
+  RunnerState& runner = *session.runner;
+  const hostdata::HostOutcome outcome = kCommand(session, runner.matchLine);
+  if (!outcome.skipTo.empty()) runner.skipMarker = outcome.skipTo;
+  if (outcome.error != ScriptError::kNone) ReportScriptError(session, outcome.error);
 }
 
 namespace hd = hostdata;

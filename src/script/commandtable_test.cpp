@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "hostdata/state.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/text.h"
 #include "support/familykit.h"
 

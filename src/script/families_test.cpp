@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
 #include "script/news.h"
+#include "script/state.h"
 #include "support/familykit.h"
 #include "support/rig.h"
 

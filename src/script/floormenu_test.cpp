@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {

@@ -8,6 +8,7 @@
 #include "door/visitlog.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 

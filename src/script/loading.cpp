@@ -6,6 +6,7 @@
 #include "platform/dospath.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"

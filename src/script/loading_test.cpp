@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/fault.h"
 #include "support/familykit.h"
 

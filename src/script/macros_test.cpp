@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hostdata/state.h"
 #include "script/state.h"
 #include "support/rig.h"
 

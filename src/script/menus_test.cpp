@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "door/statusline.h"
+#include "platform/platform.h"
+#include "script/state.h"
 #include "support/familykit.h"
 
 namespace quarn::script {

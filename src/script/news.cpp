@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "hostdata/state.h"
+#include "platform/platform.h"
 #include "script/state.h"
 #include "session/doorsession.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hostdata/state.h"
 #include "session/fault.h"
 #include "support/familykit.h"
 

@@ -10,6 +10,7 @@
 #include "door/visitlog.h"
 #include "script/floormenu.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 

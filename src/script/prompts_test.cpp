@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {

@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "hostdata/state.h"
 #include "platform/textreader.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::script {

@@ -7,6 +7,7 @@
 #include "door/sessionend.h"
 #include "door/visitlog.h"
 #include "script/floormenu.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/text.h"
 

@@ -1,6 +1,7 @@
-// The script runner's state of one visit, held in DoorSession: the open script
-// and its line, the skip marker, the call frame of /LOAD:, and the scripts'
-// variables. State only: the routines are in runner.h and the family headers.
+// The script runner's state of one visit, held in DoorSession: the door's
+// settings, the open script and its line, the skip marker, the call frame of
+// /LOAD:, and the scripts' variables. State only: the routines are in runner.h
+// and the family headers; start-up reads the settings (startup/settings.h).
 #pragma once
 
 #include <array>
@@ -18,6 +19,15 @@ namespace quarn::script {
 // The dialect a script is read in: its header and some rows of the command
 // table depend on it.
 enum class Dialect : int16_t { kHost = 1, kLord = 2 };
+
+// QuarnIgm.Cfg and IGMLIST.DAT as read; the floor menu and the macros use them.
+struct Settings {
+  int16_t tripsPerDay = 3;
+  std::string tripsPerDayText = "3";  // line 3 exactly as written
+  // Entry n (1-based) at index n - 1: the first 15 characters of line n,
+  // padded with blanks.
+  std::vector<std::string> installedIgmList;
+};
 
 struct RunnerState {
   std::string currentScript = "igmlist.txt";

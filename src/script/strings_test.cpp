@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "script/state.h"
 #include "support/familykit.h"
 
 namespace quarn::script {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/numeric.h"
+#include "script/state.h"
 #include "session/fault.h"
 #include "support/familykit.h"
 

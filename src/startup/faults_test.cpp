@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fault/testkit.h"
+#include "hostdata/state.h"
 #include "session/text.h"
 #include "support/rig.h"
 

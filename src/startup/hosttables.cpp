@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "hostdata/state.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 
@@ -69,7 +71,7 @@ std::string ReadPresentItem(platform::TextReader& reader, int position) {
 void ReadHostTables(DoorSession& session) {
   const std::string path = session.host.dataDirectory + std::string(hostdata::kHostTablesFile);
   std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(path);
-  HostTables tables;
+  hostdata::HostTables tables;
   int position = 0;
   for (const TableShape& shape : kShapes) {
     for (int index = shape.first; index < shape.first + shape.count; ++index) {

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "hostdata/state.h"
 #include "session/fault.h"
 #include "support/rig.h"
 
 namespace quarn::startup {
 namespace {
 
+using hostdata::HostTables;
 using support::InstallationFolder;
 using support::Rig;
 

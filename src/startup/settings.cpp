@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/platform.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "script/state.h"
 #include "session/fault.h"
 #include "session/text.h"
 #include "support/rig.h"
@@ -13,6 +14,7 @@
 namespace quarn::startup {
 namespace {
 
+using script::Settings;
 using support::InstallationFolder;
 using support::Rig;
 

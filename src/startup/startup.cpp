@@ -9,12 +9,17 @@
 #include "door/screen.h"
 #include "door/seriallink.h"
 #include "door/sessionend.h"
+#include "door/state.h"
 #include "door/statusline.h"
 #include "door/visitlog.h"
 #include "fault/reports.h"
 #include "hostdata/hostconfig.h"
 #include "hostdata/playerrecord.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "platform/serialkit.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/leadingnumber.h"
@@ -34,6 +39,12 @@ constexpr std::string_view kNodeNote[] = {
 };
 constexpr char kMoodLetters[] = {'P', 'D', 'M'};
 constexpr const char* kElevatorScript = "igmlist.txt";
+
+// The file a fault report names when the fault names none: the script running.
+std::string RunningScript(const DoorSession& session) {
+  const std::string& script = session.runner->currentScript;
+  return script.empty() ? std::string() : session.homeDirectory + script;
+}
 
 // Step 2: the note goes to the local console only; nothing else is open yet.
 [[noreturn]] void ShowNodeNote(DoorSession& session) {
@@ -88,9 +99,9 @@ void FindCaller(DoorSession& session) {
   try {
     playerName = hostdata::LookUpPlayerName(session, session.modem.callerName);
   } catch (const Fault&) {
-    fault::NameLookupReport(session);
+    fault::NameLookupReport(session, RunningScript(session));
   } catch (const std::bad_alloc&) {
-    fault::NameLookupReport(session);
+    fault::NameLookupReport(session, RunningScript(session));
   }
   if (playerName.empty()) {
     door::LogStartupStop(session, "caller-not-found",
@@ -196,10 +207,10 @@ void RunVisit(DoorSession& session, const std::string& commandLine) {
     PrepareElevator(session);
     EnterElevator(session);
   } catch (const Fault&) {
-    fault::GeneralReport(session);
+    fault::GeneralReport(session, RunningScript(session));
   } catch (const std::bad_alloc&) {
     // Memory that cannot be had is a fault like any other, never an abort.
-    fault::GeneralReport(session);
+    fault::GeneralReport(session, RunningScript(session));
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "hostdata/state.h"
+#include "script/state.h"
 #include "support/rig.h"
 
 namespace quarn::startup {

@@ -10,6 +10,7 @@
 
 #include "script/commandtable.h"
 #include "script/scripterror.h"
+#include "script/state.h"
 #include "session/doorsession.h"
 #include "session/fault.h"
 #include "session/text.h"

@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "door/state.h"
 #include "door/statusline.h"
+#include "hostdata/state.h"
+#include "platform/platform.h"
+#include "platform/serialkit.h"
 #include "script/runner.h"
+#include "script/state.h"
 #include "session/text.h"
 #include "startup/startup.h"
 
