@@ -15,7 +15,7 @@ WERROR     := $(if $(QUARN_WERROR),-DQUARN_WERROR=$(QUARN_WERROR),)
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
             python3-pytest python3-pexpect python3-pyte faketime socat telnet \
-            dpkg-dev file clang-format
+            dpkg-dev file clang-format lintian
 
 .PHONY: all deps build asan demo test unit layers format clean stress
 .PHONY: demo-telnet install package try
@@ -90,7 +90,7 @@ test: unit
 
 PREFIX ?= /usr/local
 install: build
-	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)' --strip
 
 package: build
 	@cd $(BUILD) && cpack -G DEB

@@ -14,11 +14,14 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/check.h"
 #include "cli/dropfile.h"
+#include "cli/inside.h"
 #include "cli/options.h"
 #include "cli/recording.h"
 #include "cli/sandbox.h"
 #include "cli/tryvisit.h"
+#include "door/state.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/stderrdiagnostics.h"
 #include "platform/platform.h"
@@ -65,9 +68,34 @@ int Refuse(const std::string& line, bool withHint) {
   return kUsageError;
 }
 
+void Warn(const std::string& line) {
+  const std::string text = line + '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// --check, --inside, --clear-inside: the report on standard output, or the
+// line that says why not on standard error.
+int RunSysopTool(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options) {
+  quarn::platform::LinuxClock clock;
+  std::string out;
+  int status = 0;
+  if (options.check) {
+    status = quarn::cli::RunCheck(files, clock,
+                                  {options.commandLine, options.dropFile, options.stdio}, out);
+    if (status == quarn::cli::kCheckUsage) return Refuse(out.substr(0, out.size() - 1), true);
+    return Print(out) == 0 ? status : 1;
+  }
+  status = options.inside ? quarn::cli::ListInside(files, options.commandLine, out)
+                          : quarn::cli::ClearInside(files, clock, options.clearInside,
+                                                    options.commandLine, out);
+  if (status == 0) return Print(out);
+  std::fputs(out.c_str(), stderr);
+  return status;
 }
 
 // --try: the sandbox built from the folder, with the node folder made the
@@ -109,9 +137,10 @@ void RunSession(quarn::DoorSession& session, const std::string& commandLine) {
 
 // One visit on the real platform; the terminal is restored when it returns.
 // A standard stream closed at start is no keyboard, screen or channel. A
-// replay reads no key and draws nothing.
-void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine, bool utf8,
-                 const quarn::platform::StandardStreams& streams, TryRun* run) {
+// replay reads no key and draws nothing. The plain line of a start-up stop to
+// say now that the screen is given back ("" for none).
+std::string RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine,
+                        bool utf8, const quarn::platform::StandardStreams& streams, TryRun* run) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
   role.inputOpen = streams.open[STDIN_FILENO];
@@ -143,6 +172,7 @@ void RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandL
     run->recorded = tryVisit->Recorded(run->folder);
     run->places = tryVisit->Places();
   }
+  return diagnostics.SayAfterScreen() ? session.visitLog.stopLine : std::string();
 }
 
 // The outcome of a --try visit: the recording written, the replay compared,
@@ -203,7 +233,9 @@ int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& option
   quarn::platform::LinuxFiles sandboxFiles;
   const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
   if (!error.empty()) return Refuse(error, false);
-  RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
+  const std::string stopLine =
+      RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
+  if (!stopLine.empty()) Warn(stopLine);
   return FinishTry(files, options, *sandbox, run);
 }
 
@@ -225,18 +257,26 @@ int main(int argc, char** argv) {
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
   quarn::platform::LinuxFiles files;
+  if (options.check || options.inside || !options.clearInside.empty()) {
+    return RunSysopTool(files, options);
+  }
   // Before anything of our own is opened, so the handle named is the board's.
+  std::string commandLine = options.commandLine;
   if (!options.dropFile.empty()) {
-    const quarn::startup::CommandLine parsed =
-        quarn::startup::ParseCommandLine(options.commandLine);
-    if (!parsed.hasNode) return Refuse("quarn: --dropfile: the command line names no node", true);
-    const std::string error =
-        quarn::cli::ApplyDropFile(files, options.dropFile, parsed.node, options.stdio);
+    quarn::cli::DropFile drop;
+    std::string error = quarn::cli::ReadDropFile(files, options.dropFile, drop);
     if (!error.empty()) return Refuse(error, false);
+    const quarn::cli::NodeChoice choice =
+        quarn::cli::ChooseNode(options.commandLine, drop, options.dropFile);
+    if (!choice.warning.empty()) Warn(choice.warning);
+    error = quarn::cli::WriteNodeFiles(files, options.dropFile, drop, choice.node, options.stdio);
+    if (!error.empty()) return Refuse(error, false);
+    commandLine = choice.commandLine;
   }
 
   if (options.tryFolder.empty()) {
-    RunOneVisit(files, options.commandLine, options.utf8, streams, nullptr);
+    const std::string stopLine = RunOneVisit(files, commandLine, options.utf8, streams, nullptr);
+    if (!stopLine.empty()) Warn(stopLine);
     return 0;
   }
   return RunTry(files, options, streams);

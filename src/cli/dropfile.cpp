@@ -7,6 +7,7 @@
 #include "hostdata/filenames.h"
 #include "platform/linux/linux.h"
 #include "session/fault.h"
+#include "session/leadingnumber.h"
 #include "session/text.h"
 
 namespace quarn::cli {
@@ -105,6 +106,17 @@ DropFileResult Short(const std::vector<std::string>& lines, const char* form) {
                                                       std::to_string(lines.size()));
 }
 
+// The node of field `line`: a whole number 0 to 99.
+bool ReadNode(const std::vector<std::string>& lines, int line, DropFileResult& result) {
+  const std::string_view text = Field(lines, line);
+  if (!AllDigits(text) || DigitValue(text, 100) > 99) {
+    result = Fail(line, "the node " + Quoted(text) + " is no node number from 0 to 99");
+    return false;
+  }
+  result.file.node = static_cast<int16_t>(DigitValue(text, 100));
+  return true;
+}
+
 DropFileResult ParseDoor32(const std::vector<std::string>& lines, int64_t commType) {
   if (commType > 2) {
     return Fail(Door32Line::kCommType,
@@ -125,6 +137,7 @@ DropFileResult ParseDoor32(const std::vector<std::string>& lines, int64_t commTy
   }
   if (!ReadName(lines, Door32Line::kRealName, Door32Line::kAlias, result)) return result;
   if (!ReadMinutes(lines, Door32Line::kMinutesLeft, result)) return result;
+  if (!ReadNode(lines, Door32Line::kNode, result)) return result;
   result.ok = true;
   return result;
 }
@@ -141,6 +154,7 @@ DropFileResult ParseDoorSys(const std::vector<std::string>& lines, int64_t port)
     return result;
   }
   if (!ReadMinutes(lines, DoorSysLine::kMinutesLeft, result)) return result;
+  if (!ReadNode(lines, DoorSysLine::kNode, result)) return result;
   result.ok = true;
   return result;
 }
@@ -194,6 +208,13 @@ std::vector<platform::TextFile> NodeFiles(const DropFile& file, DropChannel chan
 
 std::string ApplyDropFile(platform::Files& files, const std::string& path, int16_t node,
                           bool forceStdio) {
+  DropFile drop;
+  const std::string error = ReadDropFile(files, path, drop);
+  if (!error.empty()) return error;
+  return WriteNodeFiles(files, path, drop, node, forceStdio);
+}
+
+std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out) {
   std::vector<std::string> lines;
   try {
     lines = ReadLines(files, path);
@@ -202,7 +223,12 @@ std::string ApplyDropFile(platform::Files& files, const std::string& path, int16
   }
   const DropFileResult parsed = ParseDropFile(lines);
   if (!parsed.ok) return DropFileError(path, parsed.line, parsed.problem);
-  const DropFile& drop = parsed.file;
+  out = parsed.file;
+  return "";
+}
+
+std::string WriteNodeFiles(platform::Files& files, const std::string& path, const DropFile& drop,
+                           int16_t node, bool forceStdio) {
   const DropChannel channel = forceStdio ? DropChannel::kStdio : drop.channel;
   int port = 0;
   if (channel == DropChannel::kDescriptor) {
@@ -219,6 +245,29 @@ std::string ApplyDropFile(platform::Files& files, const std::string& path, int16
     return "quarn: node files from drop file " + path + ": " + fault.what();
   }
   return "";
+}
+
+NodeChoice ChooseNode(const std::string& commandLine, const DropFile& drop,
+                      const std::string& path) {
+  // Found as start-up finds it: the upper-cased, left-trimmed line.
+  const std::string line = TrimLeft(UpperAscii(commandLine));
+  const size_t n = line.find('N');
+  const size_t hash = line.find('#');
+  const int nodeLine = drop.format == DropFormat::kDoor32 ? Door32Line::kNode : DoorSysLine::kNode;
+  NodeChoice choice;
+  if (n == std::string::npos || (hash != std::string::npos && hash < n)) {
+    choice.node = drop.node;
+    choice.commandLine = "N" + std::to_string(drop.node) + " " + commandLine;
+    return choice;
+  }
+  choice.commandLine = commandLine;
+  choice.node = LeadingInt16(Mid(line, n + 2, 2));
+  if (choice.node != drop.node) {
+    choice.warning = "quarn: warning: the command line's node " + std::to_string(choice.node) +
+                     " wins over node " + std::to_string(drop.node) + " of drop file " + path +
+                     " line " + std::to_string(nodeLine);
+  }
+  return choice;
 }
 
 }  // namespace quarn::cli

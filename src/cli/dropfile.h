@@ -22,12 +22,14 @@ struct Door32Line {
   static constexpr int kRealName = 6;
   static constexpr int kAlias = 7;
   static constexpr int kMinutesLeft = 9;
+  static constexpr int kNode = 11;
   static constexpr int kCount = 11;
 };
 
 // The lines of DOOR.SYS that are read, and its two lengths.
 struct DoorSysLine {
   static constexpr int kPort = 1;  // "COM0:" for a local caller
+  static constexpr int kNode = 4;
   static constexpr int kFullName = 10;
   static constexpr int kMinutesLeft = 19;
   static constexpr int kAlias = 36;  // in the long form only
@@ -44,6 +46,7 @@ struct DropFile {
   int64_t handle = -1;     // kDescriptor: the comm handle as the file gives it
   std::string callerName;  // the alias where there is one, else the real name
   int32_t minutesLeft = 0;
+  int16_t node = 0;  // 0..99
 };
 
 // A drop file, or the line it fails on (0: the file as a whole) and why.
@@ -73,5 +76,26 @@ std::vector<platform::TextFile> NodeFiles(const DropFile& file, DropChannel chan
 // one-line error naming the file (and its line), without a line end.
 std::string ApplyDropFile(platform::Files& files, const std::string& path, int16_t node,
                           bool forceStdio);
+
+// --- The node number from the drop file ---
+
+// Reads and parses the drop file at path (nothing is written); "" on success,
+// else the one-line error naming the file (and its line).
+std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out);
+// Writes the node files for a drop file already read, as ApplyDropFile does.
+std::string WriteNodeFiles(platform::Files& files, const std::string& path, const DropFile& drop,
+                           int16_t node, bool forceStdio);
+
+// The command line a visit with a drop file runs: when no N item comes before
+// the home item (an N inside the home path is no node item), the drop file's
+// node is put in front; an N item given first wins, with a warning line
+// (without a line end) when it disagrees. node: the node the visit runs.
+struct NodeChoice {
+  std::string commandLine;
+  int16_t node = 0;
+  std::string warning;  // "" when none
+};
+NodeChoice ChooseNode(const std::string& commandLine, const DropFile& drop,
+                      const std::string& path);
 
 }  // namespace quarn::cli

@@ -88,6 +88,7 @@ TEST(ParseDropFile, ReadsEitherFormatTellingThemApartByLineOne) {
     EXPECT_EQ(r.file.handle, c.handle) << c.label;
     EXPECT_EQ(r.file.callerName, c.name) << c.label;
     EXPECT_EQ(r.file.minutesLeft, c.minutes) << c.label;
+    EXPECT_EQ(r.file.node, c.format == DropFormat::kDoor32 ? 3 : 0) << c.label;
   }
 }
 
@@ -124,6 +125,9 @@ TEST(ParseDropFile, AFileThatCannotBeUsedNamesItsLine) {
       {Door32({{7, "\"Quill, the\""}}), 7,
        "the name \"\"Quill, the\"\" cannot stand in a modem file"},
       {Door32({{7, "\"Q"}}), 7, "the name \"\"Q\" cannot stand in a modem file"},
+      {Door32({{11, "100"}}), 11, "the node \"100\" is no node number from 0 to 99"},
+      {Door32({{11, "-1"}}), 11, "the node \"-1\" is no node number from 0 to 99"},
+      {DoorSys(31, {{4, "x"}}), 4, "the node \"x\" is no node number from 0 to 99"},
   };
   for (const auto& c : cases) {
     const DropFileResult r = ParseDropFile(c.lines);
@@ -132,6 +136,34 @@ TEST(ParseDropFile, AFileThatCannotBeUsedNamesItsLine) {
     EXPECT_EQ(r.line, c.line) << label;
     EXPECT_EQ(r.problem, c.problem) << label;
   }
+}
+
+TEST(ChooseNode, TheDropFilesNodeUnlessAnNItemComesBeforeTheHome) {
+  DropFile drop;
+  drop.node = 7;
+  const struct {
+    std::string line;
+    std::string run;  // the command line the visit runs
+    int node;
+    bool warned;
+  } cases[] = {
+      {"#/srv/bbs/quarn/", "N7 #/srv/bbs/quarn/", 7, false},  // the N of "quarn" is no node
+      {"", "N7 ", 7, false},
+      {"  #c:\\doors\\new\\ N3", "N7   #c:\\doors\\new\\ N3", 7, false},
+      {"N7 #/srv/bbs/quarn/", "N7 #/srv/bbs/quarn/", 7, false},
+      {"n07 #/x/", "n07 #/x/", 7, false},
+      {"N2 #/srv/bbs/quarn/", "N2 #/srv/bbs/quarn/", 2, true},
+      {"N1", "N1", 1, true},
+  };
+  for (const auto& c : cases) {
+    const NodeChoice choice = ChooseNode(c.line, drop, "DOOR32.SYS");
+    EXPECT_EQ(choice.commandLine, c.run) << c.line;
+    EXPECT_EQ(choice.node, c.node) << c.line;
+    EXPECT_EQ(!choice.warning.empty(), c.warned) << c.line;
+  }
+  EXPECT_EQ(ChooseNode("N2 #/x/", drop, "/b/DOOR32.SYS").warning,
+            "quarn: warning: the command line's node 2 wins over node 7 of drop file "
+            "/b/DOOR32.SYS line 11");
 }
 
 TEST(NodeFiles, TheModemFileNamesTheChannelAndTheTimeLeftFileTheMinutes) {

@@ -16,7 +16,7 @@ struct OptionEntry {
 };
 
 // In the order --help lists them.
-constexpr std::array<OptionEntry, 9> kOptions = {{
+constexpr std::array<OptionEntry, 12> kOptions = {{
     {"help", "", "print this text and exit", [](Options& o, const std::string&) { o.help = true; }},
     {"version", "", "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; }},
@@ -44,6 +44,15 @@ constexpr std::array<OptionEntry, 9> kOptions = {{
      "                   exit 0 when the caller is sent the same, 1 with the\n"
      "                   first difference, 2 when FILE is no recording",
      [](Options& o, const std::string& v) { o.replay = v; }},
+    // The sysop's tools.
+    {"check", "",
+     "read what a visit would read (files, caller, floors and\n"
+     "                   their scripts), write nothing, say what would stop it",
+     [](Options& o, const std::string&) { o.check = true; }},
+    {"inside", "", "list the players PLAYERS.DAT marks as in the program",
+     [](Options& o, const std::string&) { o.inside = true; }},
+    {"clear-inside", "NAME", "blank that player's in-program marker (after a crash)",
+     [](Options& o, const std::string& v) { o.clearInside = v; }},
 }};
 
 const OptionEntry* FindOption(std::string_view name) {
@@ -90,6 +99,17 @@ size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& opti
   return joined ? at + 1 : at + 2;
 }
 
+// The sysop's tools run one at a time, on a real node.
+std::string ToolClash(const Options& options) {
+  const int tools = (options.check ? 1 : 0) + (options.inside ? 1 : 0) +
+                    (options.clearInside.empty() ? 0 : 1) + (options.tryFolder.empty() ? 0 : 1);
+  if (tools > 1) return "--check, --inside, --clear-inside and --try go one at a time";
+  if (!options.dropFile.empty() && (options.inside || !options.clearInside.empty())) {
+    return "--inside and --clear-inside take no --dropfile";
+  }
+  return "";
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args, const char* charset) {
@@ -106,6 +126,10 @@ Options ParseOptions(const std::vector<std::string>& args, const char* charset) 
   }
   if (options.stdio && options.dropFile.empty() && !options.help && !options.version) {
     options.error = "--stdio applies to a drop file only (--dropfile PATH)";
+    return options;
+  }
+  if (const std::string clash = ToolClash(options); !clash.empty()) {
+    options.error = clash;
     return options;
   }
   if (!options.tryFolder.empty() && !options.dropFile.empty()) {
@@ -147,13 +171,20 @@ std::string HelpText(std::string_view docDirectory) {
   for (const OptionEntry& entry : kOptions) {
     std::string head = "  --" + std::string(entry.name);
     if (!entry.argument.empty()) head += " " + std::string(entry.argument);
-    text += PadRight(head, 19) + std::string(entry.help) + "\n";
+    // A long option name takes a line of its own rather than being cut.
+    if (head.size() >= 19) head += "\n";
+    text += head.back() == '\n' ? head + std::string(19, ' ') : PadRight(head, 19);
+    text += std::string(entry.help) + "\n";
   }
   text +=
       "\n"
       "A visit always exits 0; a usage error or a bad drop file exits 2.\n"
-      "--replay exits 0 (the same), 1 (a difference) or 2 (no recording).\n"
-      "Docs: man quarn; the README and the sysop guide in\n  " +
+      "--replay exits 0 (the same), 1 (a difference) or 2 (no recording); --check\n"
+      "exits 0 when nothing would stop a visit, 1 when something would.\n"
+      "\n"
+      "igmcheck FILE... checks IGM control files and scripts without running them.\n"
+      "Docs: man quarn, man igmcheck; the sysop guide (sysop.md) and the IGM\n"
+      "authors' guide (igm-authors.md), with the README, in\n  " +
       std::string(docDirectory) + "\n";
   return text;
 }

@@ -19,6 +19,11 @@ struct Options {
   bool keep = false;      // --keep: the sandbox stays after the visit
   std::string record;     // --record: the file a --try visit is recorded in; "" when none
   std::string replay;     // --replay: the recording a --try visit replays; "" when none
+  // The sysop's tools (each runs instead of a visit).
+  bool check = false;       // --check: start-up's reading, nothing written
+  bool inside = false;      // --inside: the players marked in the program
+  std::string clearInside;  // --clear-inside NAME; "" when not given
+
   std::string commandLine;
   std::string error;  // one line when the options cannot be used; "" otherwise
 };

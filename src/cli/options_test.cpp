@@ -66,6 +66,13 @@ TEST(ParseOptions, UnusableOptionsAreOneLineNamingThem) {
       {{"--try", "igms", "--record", "a", "--replay", "b"},
        "--record and --replay cannot both be given"},
       {{"--try", "igms", "--replay"}, "--replay needs FILE"},
+      {{"--check", "--inside", "N1", "#x"},
+       "--check, --inside, --clear-inside and --try go one at a time"},
+      {{"--clear-inside", "Ann", "--try", "igms"},
+       "--check, --inside, --clear-inside and --try go one at a time"},
+      {{"--clear-inside"}, "--clear-inside needs NAME"},
+      {{"--inside", "--dropfile", "DOOR.SYS", "N1", "#x"},
+       "--inside and --clear-inside take no --dropfile"},
   };
   for (const auto& c : cases) {
     const Options o = ParseOptions(c.args, nullptr);
@@ -100,11 +107,18 @@ TEST(ParseOptions, CharsetFromTheEnvironment) {
 TEST(HelpText, ShowsUsageEveryOptionAndTheDocs) {
   const std::string help = HelpText("/usr/share/doc/quarn/");
   EXPECT_EQ(help.rfind("usage: quarn [OPTIONS] N<node> '#<home directory>'\n", 0), 0u);
-  for (const char* option : {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8",
-                             "--try DIR", "--keep", "--record FILE", "--replay FILE"}) {
-    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
+  for (const char* option :
+       {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8", "--try DIR", "--keep",
+        "--record FILE", "--replay FILE", "--check", "--inside", "--clear-inside NAME"}) {
+    const size_t at = help.find(std::string("\n  ") + option);
+    ASSERT_NE(at, std::string::npos) << option;
+    const char after = help[at + 3 + std::string(option).size()];
+    EXPECT_TRUE(after == ' ' || after == '\n') << option;
   }
   EXPECT_NE(help.find("man quarn"), std::string::npos);
+  for (const char* named : {"igmcheck", "sysop.md", "igm-authors.md"}) {
+    EXPECT_NE(help.find(named), std::string::npos) << named;
+  }
   EXPECT_NE(help.find("/usr/share/doc/quarn/"), std::string::npos);
   size_t start = 0;
   for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {

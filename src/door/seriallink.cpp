@@ -45,13 +45,16 @@ void ReadModemFields(platform::TextReader& reader, platform::ModemSettings& mode
 
 }  // namespace
 
-void OpenModem(DoorSession& session) {
+void ReadModemFile(DoorSession& session) {
   const std::string name = hostdata::ModemFileName(session.nodeNumber);
   session.stepName = StepModemRead(name);
-  {
-    const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
-    ReadModemFields(*reader, session.modem, name);
-  }
+  const std::unique_ptr<platform::TextReader> reader = session.platform.files->OpenText(name);
+  ReadModemFields(*reader, session.modem, name);
+}
+
+void OpenModem(DoorSession& session) {
+  const std::string name = hostdata::ModemFileName(session.nodeNumber);
+  ReadModemFile(session);
   session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
   session.platform.serial->Open(modem, modem.irq);

@@ -12,8 +12,10 @@ struct DoorSession;
 
 namespace quarn::door {
 
-// Reads the ten fields of the modem file (Fault when missing, unreadable or a
-// field too large for its width), opens the channel and applies the FOSSIL
+// Reads the ten fields of the modem file into session.modem (Fault when
+// missing, unreadable, short or a field too large for its width).
+void ReadModemFile(DoorSession& session);
+// Reads the modem file (ReadModemFile), opens the channel and applies the FOSSIL
 // check (its message on the local screen, then the program ends).
 void OpenModem(DoorSession& session);
 // True when the modem file named a port above 0.

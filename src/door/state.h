@@ -72,6 +72,12 @@ struct VisitLogState {
   VisitEnd end = VisitEnd::kNone;
   std::string endDetails;  // what follows end=<how> on the visit line
   bool visitWritten = false;
+  // The home directory as the sysop wrote it on the command line (case and
+  // separators kept, trailing blanks removed).
+  std::string homeAsWritten;
+  bool startupOver = false;  // the elevator script has been reached
+  // The plain line of the start-up stop, said after the screen is given back.
+  std::string stopLine;
 };
 
 }  // namespace quarn::door

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "door/state.h"
+#include "door/stopline.h"
 #include "hostdata/filenames.h"
 #include "hostdata/state.h"
 #include "platform/platform.h"
@@ -77,17 +78,23 @@ std::string FullPath(DoorSession& session, const std::string& path) {
   return session.platform.files->FullPath(path);
 }
 
+struct InFlight {
+  std::string file;
+  std::string text;
+  std::string reason;  // the system's words, else the text
+};
+
 // The Fault being handled: its file and text. Reports are entered from the
 // catch block of the fault they report, so that is the exception in flight.
-std::pair<std::string, std::string> FaultInFlight() {
+InFlight FaultInFlight() {
   const std::exception_ptr current = std::current_exception();
   if (!current) return {};
   try {
     std::rethrow_exception(current);
   } catch (const Fault& fault) {
-    return {fault.file(), fault.what()};
+    return {fault.file(), fault.what(), fault.reason().empty() ? fault.what() : fault.reason()};
   } catch (const std::bad_alloc&) {
-    return {"", "out of memory"};
+    return {"", "out of memory", "out of memory"};
   } catch (...) {
     return {};  // not a fault (the session's own end, say): nothing to name
   }
@@ -102,6 +109,17 @@ void Quietly(Work&& work) noexcept {
   } catch (...) {
     // The visit goes on exactly as it would without the log.
   }
+}
+
+// During start-up: the plain line, noted to be said after the screen is given
+// back, and as the headless diagnostic; the log's event line carries it too.
+void TellStop(DoorSession& session, std::string eventLine, const std::string& path,
+              std::string_view problem) {
+  const std::string plain = StopLine(session, path == "." ? std::string() : path, problem);
+  if (session.visitLog.stopLine.empty()) session.visitLog.stopLine = "quarn: " + plain;
+  eventLine.pop_back();  // the line feed, put back after the plain words
+  Append(session, eventLine + " said=" + QuotedValue(plain) + "\n");
+  Diagnose(session, plain);
 }
 
 }  // namespace
@@ -168,20 +186,24 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
 // a report ends as what the report says.
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath) noexcept {
   Quietly([&] {
-    auto [file, detail] = FaultInFlight();
+    auto [file, detail, reason] = FaultInFlight();
     if (file.empty()) file = fallbackPath;
     if (file.empty()) file = ".";
     const std::string line =
         EventLine(StampOf(session), "fault", FullPath(session, file), session.stepName, detail);
-    Append(session, line);
-    Diagnose(session, line);
+    if (!session.visitLog.startupOver) {
+      TellStop(session, line, file, reason);
+    } else {
+      Append(session, line);
+      Diagnose(session, line);
+    }
   });
   NoteVisitEnd(session, VisitEnd::kFault);
   Quietly([&] { session.visitLog.endDetails = "step=" + QuotedValue(session.stepName); });
 }
 
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
-                    std::string_view detail) noexcept {
+                    std::string_view detail, std::string_view plain) noexcept {
   const bool first = session.visitLog.end == VisitEnd::kNone;
   NoteVisitEnd(session, VisitEnd::kStartupStopped);
   Quietly([&] {
@@ -190,10 +212,13 @@ void LogStartupStop(DoorSession& session, std::string_view what, const std::stri
       session.visitLog.endDetails =
           "step=" + QuotedValue(session.stepName) + " file=" + QuotedValue(full);
     }
-    const std::string text = detail.empty() ? FaultInFlight().second : std::string(detail);
+    const InFlight fault = FaultInFlight();
+    const std::string text = detail.empty() ? fault.text : std::string(detail);
     const std::string line = EventLine(StampOf(session), what, full, session.stepName, text);
-    Append(session, line);
-    Diagnose(session, line);
+    const std::string problem = !plain.empty()   ? std::string(plain)
+                                : detail.empty() ? fault.reason
+                                                 : std::string(detail);
+    TellStop(session, line, path, problem);
   });
 }
 

@@ -63,9 +63,12 @@ void LogEvent(DoorSession& session, std::string_view what, const std::string& pa
 void LogFaultReport(DoorSession& session, const std::string& fallbackPath = "") noexcept;
 // A start-up stop: the event line `what` for the file and its diagnostic, and
 // the visit's end as a start-up stop at the step in force. An empty detail
-// stands for the text of the Fault being handled, when there is one.
+// stands for the text of the Fault being handled, when there is one. plain:
+// what is wrong in plain words (door/stopline.h), "" for the detail or the
+// system's reason; a path "." names no file. A fault report during start-up is
+// told the same way.
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
-                    std::string_view detail = "") noexcept;
+                    std::string_view detail = "", std::string_view plain = "") noexcept;
 // Appends the visit line, once; the session end and the program end call it.
 // Nothing without a home directory.
 void LogVisit(DoorSession& session) noexcept;

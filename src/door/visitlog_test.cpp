@@ -96,6 +96,7 @@ TEST(VisitLog, TheFirstEndStaysUnlessAFaultFollows) {
   NoteVisitEnd(rig.session, VisitEnd::kScriptError, "code=8 script=\"x\" line=-1");
   NoteVisitEnd(rig.session, VisitEnd::kIdle);  // idle at the report's prompt
   EXPECT_EQ(rig.session.visitLog.end, VisitEnd::kScriptError);
+  rig.session.visitLog.startupOver = true;  // a floor's fault: no start-up stop
   rig.session.stepName = "Begin/2";
   try {
     throw Fault("cannot open QUARN1.ANS: No such file", "HOME\\QUARN1.ANS");
@@ -143,10 +144,13 @@ TEST(VisitLog, AReportWithNoFaultInFlightNeverThrows) {
   }
   EXPECT_EQ(rig.session.visitLog.end, VisitEnd::kFault);
   EXPECT_EQ(rig.session.visitLog.endDetails, "step=\"Begin/2\"");
-  EXPECT_NE(rig.Log().find("event=startup-stopped file=\"DATA\\Stuff.Dat\" step=\"Begin/2\"\n"),
+  // Both during start-up: each carries its plain words.
+  EXPECT_NE(rig.Log().find("event=startup-stopped file=\"DATA\\Stuff.Dat\" step=\"Begin/2\" "
+                           "said=\"node 2 did not start: "),
             std::string::npos)
       << rig.Log();
-  EXPECT_NE(rig.Log().find("event=fault file=\"HOME\\QUARN1.ANS\" step=\"Begin/2\"\n"),
+  EXPECT_NE(rig.Log().find("event=fault file=\"HOME\\QUARN1.ANS\" step=\"Begin/2\" "
+                           "said=\"node 2 did not start: "),
             std::string::npos)
       << rig.Log();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -58,9 +59,11 @@ bool NameMatches(std::string_view record, std::string_view wanted) {
 
 // Runs the scan of the player file on an open file, a block of records at a time;
 // the matching record's number and bytes, or nothing.
-std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
-                                   std::string* bytes) {
-  const std::string wanted = UpperAscii(name);
+// Hands each record the search reads to `visit` (record, number) until visit
+// says true (its number is returned) or the search ends (nothing).
+std::optional<int64_t> ScanRecords(
+    platform::RecordFile& file,
+    const std::function<bool(std::string_view record, int64_t n)>& visit) {
   constexpr auto kLength = static_cast<size_t>(kRecordLength);
   // One block reused for the whole scan, never cleared: only what a read fills is looked at.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kScanBlockRecords * kLength);
@@ -77,14 +80,21 @@ std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string
         cut.resize(kLength, '\0');
       }
       const std::string_view record = whole ? std::string_view(block).substr(at, kLength) : cut;
-      if (NameMatches(record, wanted)) {
-        if (bytes != nullptr) *bytes = std::string(record);
-        return first + i;
-      }
+      if (visit(record, first + i)) return first + i;
       const auto firstByte = static_cast<unsigned char>(record[0]);
       if (firstByte < 32 || firstByte > 128 || !whole) return std::nullopt;
     }
   }
+}
+
+std::optional<int64_t> ScanForName(platform::RecordFile& file, const std::string& name,
+                                   std::string* bytes) {
+  const std::string wanted = UpperAscii(name);
+  return ScanRecords(file, [&](std::string_view record, int64_t) {
+    if (!NameMatches(record, wanted)) return false;
+    if (bytes != nullptr) *bytes = std::string(record);
+    return true;
+  });
 }
 
 // "A" to "L" give 1 to 12; anything else (an empty text too) gives 1.
@@ -158,6 +168,19 @@ std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string&
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWriteElseRead);
   return ScanForName(*file, name, nullptr);
+}
+
+std::vector<MarkedPlayer> FindMarkedPlayers(DoorSession& session) {
+  auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
+                                                  platform::RecordAccess::kReadOnly);
+  std::vector<MarkedPlayer> marked;
+  ScanRecords(*file, [&](std::string_view record, int64_t n) {
+    if (record[kMarker.offset + kInProgramAt] == '+') {
+      marked.push_back({n, TrimRight(record.substr(kName.offset, kName.width))});
+    }
+    return false;
+  });
+  return marked;
 }
 
 bool LoadPlayerRecord(DoorSession& session) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostdata/state.h"
 
@@ -66,6 +67,14 @@ int32_t ColumnInt32(std::string_view text);
 // blocks; the record number, or nothing when the file ends or a record whose
 // first byte is below 32 or above 128 ends the search.
 std::optional<int64_t> FindPlayerRecord(DoorSession& session, const std::string& name);
+// The records the search reads (up to where it stops) whose in-program
+// marker is set: number and name. PLAYERS.DAT is opened read-only (Fault when
+// missing or unreadable).
+struct MarkedPlayer {
+  int64_t recordNumber = 0;
+  std::string name;  // the name column, trailing blanks removed
+};
+std::vector<MarkedPlayer> FindMarkedPlayers(DoorSession& session);
 // Takes the matching record into session.player and notes its number; false
 // when none matches.
 bool LoadPlayerRecord(DoorSession& session);

@@ -92,6 +92,7 @@ class TextReader {
 enum class RecordAccess {
   kReadWrite,          // fails (Fault) when the file may not be written
   kReadWriteElseRead,  // read-write when allowed, read-only otherwise
+  kReadOnly,           // read-only and never created: Fault when missing
 };
 
 // A file of fixed-length records, counted from 1.
@@ -112,6 +113,14 @@ class RecordFile {
   // the record still cannot be written whole, a file it was extending gets its
   // old length back. Throws Fault on failure or a read-only open.
   virtual void Write(int64_t n, std::string_view bytes) = 0;
+  // Writes bytes over record n from `offset` (0-based) on with one positioned
+  // write, no other byte of the file touched; the record must exist whole.
+  // Throws Fault as Write does. This default rewrites the whole record.
+  virtual void WriteWithin(int64_t n, size_t offset, std::string_view bytes) {
+    std::string record = Read(n);
+    record.replace(offset, bytes.size(), bytes);
+    Write(n, record);
+  }
 };
 
 // One file of a set that is written as a whole.
@@ -154,6 +163,10 @@ class Files {
   // The full path that a path names on this system, for the sysop's messages
   // (the path itself where there is no such thing). Never throws.
   virtual std::string FullPath(const std::string& path) { return path; }
+  // Why the directory cannot be opened, in the system's words ("No such file or
+  // directory", "Not a directory"); "" when it can (and in this default, which
+  // cannot tell). Never throws.
+  virtual std::string DirectoryProblem(const std::string&) { return ""; }
 
   // What the throw-away installation of --try needs beyond the door. These
   // defaults model no folders and throw Fault.

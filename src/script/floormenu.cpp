@@ -153,17 +153,23 @@ void FloorMenu(DoorSession& session) {
   }
 }
 
-std::string FindControlFile(DoorSession& session, int n) {
+std::string ControlFileFor(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
-  // A floor without a control file: the log names the floor list's line.
-  if (n < 1 || static_cast<size_t>(n) > list.size())
-    ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
-                        n);
+  if (n < 1 || static_cast<size_t>(n) > list.size()) return "";
   for (const std::string& name : ControlFileNames(list[static_cast<size_t>(n) - 1])) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
-  ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
-                      n);
+  return "";
+}
+
+std::string FindControlFile(DoorSession& session, int n) {
+  std::string name = ControlFileFor(session, n);
+  // A floor without a control file: the log names the floor list's line.
+  if (name.empty()) {
+    ReportScriptErrorIn(session, ScriptError::kBadControlFile, std::string(hostdata::kIgmListFile),
+                        n);
+  }
+  return name;
 }
 
 std::vector<std::string> ControlFileNames(std::string_view entry) {

@@ -27,6 +27,8 @@ void FloorMenu(DoorSession& session);
 // ".LOR", each only when the entry has no dot, upper-cased; script error 14
 // when neither can be opened.
 std::string FindControlFile(DoorSession& session, int n);
+// The same name, or "" where FindControlFile reports the script error.
+std::string ControlFileFor(DoorSession& session, int n);
 // The names FindControlFile tries for a floor-list entry, in order.
 std::vector<std::string> ControlFileNames(std::string_view entry);
 

@@ -13,13 +13,16 @@ namespace quarn {
 
 class Fault : public std::runtime_error {
  public:
-  // file: the path of the file concerned, as the door named it ("" for none).
-  explicit Fault(const std::string& what, std::string file = "")
-      : std::runtime_error(what), file_(std::move(file)) {}
+  // file: the path of the file concerned, as the door named it ("" for none);
+  // reason: the system's own words for it ("No such file or directory"), or "".
+  explicit Fault(const std::string& what, std::string file = "", std::string reason = "")
+      : std::runtime_error(what), file_(std::move(file)), reason_(std::move(reason)) {}
   const std::string& file() const { return file_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string file_;
+  std::string reason_;
 };
 
 // Thrown to end the program; unwinds to main (or the test) with exit code 0.

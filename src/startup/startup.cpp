@@ -53,7 +53,8 @@ std::string RunningScript(const DoorSession& session) {
   screen.SetForeground(15);
   for (std::string_view line : kNodeNote) door::PlainLocalOut(session, std::string(line) + "\r");
   door::PlainLocalOut(session, "\r\r");
-  door::LogStartupStop(session, "startup-stopped", ".", "no node number (N) on the command line");
+  door::LogStartupStop(session, "startup-stopped", ".", "no node number (N) on the command line",
+                       "no node number on the command line (quarn N1 '#/srv/bbs/quarn/')");
   door::EndProgram(session);
 }
 
@@ -85,11 +86,12 @@ void LoadRecordElseStop(DoorSession& session) {
   const std::string players = session.host.dataDirectory + std::string(hostdata::kPlayersFile);
   const bool hadPlayers = session.platform.files->CanOpen(players);
   if (hostdata::LoadPlayerRecord(session)) return;
-  if (!hadPlayers && session.platform.files->CanOpen(players)) {
-    door::LogEvent(session, "players-created", players);
-  }
+  const bool created = !hadPlayers && session.platform.files->CanOpen(players);
+  if (created) door::LogEvent(session, "players-created", players);
   door::LogStartupStop(session, "player-not-found", players,
-                       "no record of " + session.player.playerName);
+                       "no record of " + session.player.playerName,
+                       "the player \"" + session.player.playerName + "\" is not in that file" +
+                           (created ? " (it was missing, and has been created empty)" : ""));
   door::EndSession(session);
 }
 
@@ -106,7 +108,10 @@ void FindCaller(DoorSession& session) {
   if (playerName.empty()) {
     door::LogStartupStop(session, "caller-not-found",
                          session.host.dataDirectory + std::string(hostdata::kNameListFile),
-                         "no line for " + session.modem.callerName);
+                         "no line for " + session.modem.callerName,
+                         "no line for the caller \"" + session.modem.callerName +
+                             "\" (the name in " + hostdata::ModemFileName(session.nodeNumber) +
+                             ")");
     door::EndSession(session);
   }
   session.player.playerName = playerName;
@@ -158,6 +163,7 @@ void PrepareElevator(DoorSession& session) {
 
 // Step 21: the elevator script goes to the runner, which never comes back.
 [[noreturn]] void EnterElevator(DoorSession& session) {
+  session.visitLog.startupOver = true;
   session.runner->currentScript = kElevatorScript;
   script::InitFile(session, kElevatorScript);
   door::ColourOut(session, "`3`h`(`");
@@ -176,6 +182,8 @@ CommandLine ParseCommandLine(const std::string& text) {
   if (const size_t hash = line.find('#'); hash != std::string::npos) {
     result.hasHome = true;
     result.homeDirectory = TrimRight(Mid(line, hash + 2));
+    // Upper-casing keeps every byte in its place.
+    result.homeAsWritten = TrimRight(Mid(TrimLeft(text), hash + 2));
     if (result.homeDirectory.empty() || result.homeDirectory.back() != '\\') {
       result.homeDirectory += '\\';
     }
@@ -195,11 +203,14 @@ void RunVisit(DoorSession& session, const std::string& commandLine) {
     const CommandLine parsed = ParseCommandLine(commandLine);
     // Known early so that the log of a missing node has a place to go.
     session.homeDirectory = parsed.homeDirectory;
+    session.visitLog.homeAsWritten = parsed.homeAsWritten;
     if (!parsed.hasNode) ShowNodeNote(session);
     session.nodeNumber = parsed.node;
     if (!parsed.hasHome) {
       door::LogStartupStop(session, "startup-stopped", ".",
-                           "no home directory (#) on the command line");
+                           "no home directory (#) on the command line",
+                           "no home directory on the command line: the # item is missing (quote "
+                           "it in a shell: '#/srv/bbs/quarn/')");
       door::EndProgram(session);
     }
     BringUpDoor(session);

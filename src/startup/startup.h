@@ -15,6 +15,7 @@ struct CommandLine {
   int16_t node = 0;
   bool hasHome = false;
   std::string homeDirectory;  // always ends in a backslash
+  std::string homeAsWritten;  // the same text as given: case and separators kept
 };
 
 // Finds "N" and "#" in the upper-cased, left-trimmed text.

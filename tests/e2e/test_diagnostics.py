@@ -69,8 +69,9 @@ def test_a_startup_stop_on_standard_io_goes_to_stderr_and_never_to_the_caller(
         lines = err.splitlines()
         assert len(lines) == 1, err
         stuff = demo.data.resolve() / "Stuff.Dat"
-        assert lines[0].startswith("quarn: ") and " node=0 event=startup-stopped " in lines[0]
-        assert f'file="{stuff}" step="STUFF.DAT is i/c." detail="cannot open' in lines[0]
+        assert lines[0] == ('quarn: node 0 did not start: Stuff.Dat in the data directory '
+                            f'"..\\data\\" of ZORVANE.CFG record 6 ({stuff}): '
+                            'No such file or directory')
 
 
 def test_a_fault_report_and_a_failed_channel_check_each_give_one_line(demo, tmp_path):
@@ -79,26 +80,26 @@ def test_a_fault_report_and_a_failed_channel_check_each_give_one_line(demo, tmp_
     code, err, caller = run_headless(demo, tmp_path, "socket", "file")
     assert code == 0
     lines = err.splitlines()
-    assert len(lines) == 1 and 'event=fault file="' in lines[0], err
-    assert f'{demo.home.resolve()}/IGMLIST.DAT" step="Begin/2"' in lines[0]
+    assert lines == ["quarn: node 0 did not start: ../quarn/IGMLIST.DAT (the home directory "
+                     "from the command line): No such file or directory"], err
     assert b"Error Encountered" not in caller
 
     code, err, caller = run_headless(demo, tmp_path, "socket", "file", close_stdin=True)
     lines = err.splitlines()
     assert code == 0 and len(lines) == 1, err
-    assert f'event=fossil-check-failed file="{demo.node.resolve()}/MODEM.CFG" ' \
-           'step="ModCFG2"' in lines[0]
+    assert lines[0] == (f"quarn: node 0 did not start: MODEM.CFG in the node directory "
+                        f"{demo.node.resolve()}/: standard input or output is closed")
 
 
 def test_no_home_directory_is_said_on_stderr_though_no_log_can_be_written(demo, tmp_path):
     code, err, _ = run_headless(demo, tmp_path, "socket", "file", args=("N0",))
     assert code == 0
-    assert err.count("\n") == 1 and 'detail="no home directory (#) on the command line"' in err
+    assert err.count("\n") == 1 and "no home directory on the command line" in err
 
 
-def test_a_drawn_local_screen_keeps_stderr_quiet(demo, tmp_path):
+def test_a_drawn_local_screen_says_the_stop_only_once_the_screen_is_given_back(demo, tmp_path):
     demo.remove("data/Stuff.Dat")
     code, err, screen = run_headless(demo, tmp_path, "pty", "file")
     assert code == 0
     assert b"STUFF.DAT is i/c." in screen  # the sysop read it on the screen
-    assert err == ""
+    assert err.count("\n") == 1 and "did not start: Stuff.Dat in the data directory" in err

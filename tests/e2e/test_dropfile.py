@@ -32,7 +32,7 @@ def run(args, cwd=None, env=None):
      r"quarn: unknown option --bogus; usage: quarn \[OPTIONS\] .*\(quarn --help\)\n"),
     (["--dropfile"], 2, None, r"quarn: --dropfile needs PATH; usage: .*\n"),
     (["--dropfile", "DOOR32.SYS"], 2, None,
-     r"quarn: --dropfile: the command line names no node; usage: .*\n"),
+     r"quarn: drop file: cannot open DOOR32\.SYS: No such file or directory\n"),
 ])
 def test_options_print_and_exit_before_any_visit(tmp_path, args, code, out, err):
     # Not a terminal on either stream, and no installation anywhere near.

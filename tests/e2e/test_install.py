@@ -2,8 +2,10 @@
 PREFIX, and the Debian package built by CPack and unpacked with dpkg-deb -x.
 Each installed program answers --version as the build does, and the installed
 quarn takes the installed demo for --try."""
+import gzip
 import os
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -56,11 +58,22 @@ def assert_installation(prefix, work):
     assert re.fullmatch(r"quarn 1\.1b \(build \d+\.\d+\.\d+[^)\n]*\)\n", version(prefix / "bin/quarn"))
     assert re.fullmatch(r"igmcheck 1\.1b\b[^\n]*\n", version(prefix / "bin/igmcheck"))
     docs = prefix / "share/doc/quarn"
-    expected = sorted(["README.md"] + [p.name for p in (REPO / "docs").glob("*.md")])
+    expected = sorted(["README.md", "copyright", "changelog.gz"] +
+                      [p.name for p in (REPO / "docs").glob("*.md")])
     assert sorted(os.listdir(docs)) == expected
+    assert "License: Expat" in (docs / "copyright").read_text()
+    assert gzip.decompress((docs / "changelog.gz").read_bytes()).startswith(b"quarn (")
+    # Man pages compressed, each the page of the tree.
     manuals = sorted(p.name for p in (REPO / "docs").glob("*.1"))
-    if manuals:
-        assert sorted(os.listdir(prefix / "share/man/man1")) == manuals
+    assert sorted(os.listdir(prefix / "share/man/man1")) == [m + ".gz" for m in manuals]
+    for manual in manuals:
+        packed = (prefix / "share/man/man1" / (manual + ".gz")).read_bytes()
+        assert gzip.decompress(packed) == (REPO / "docs" / manual).read_bytes()
+    # Stripped: the debug information stays in the build tree.
+    for tool in TOOLS:
+        sections = subprocess.run(["readelf", "-S", str(prefix / "bin" / tool)],
+                                  capture_output=True, check=True).stdout.decode()
+        assert ".debug_info" not in sections and ".symtab" not in sections, tool
     demo = prefix / "share/quarn/demo"
     assert files_under(demo) == files_under(DEMO)
     assert (demo / "node0/MODEM.CFG").read_bytes() == (DEMO / "node0/MODEM.CFG").read_bytes()
@@ -109,3 +122,18 @@ def test_debian_package_unpacks_to_a_working_installation(tmp_path):
     root = tmp_path / "root"
     subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
     assert_installation(root / "usr", tmp_path)
+    assert_lintian_finds_no_error(deb)
+
+
+def assert_lintian_finds_no_error(deb):
+    """lintian (installed here when run as root) reports no error."""
+    if shutil.which("lintian") is None and os.geteuid() == 0:
+        subprocess.run(["apt-get", "install", "-y", "-qq", "lintian"], capture_output=True,
+                       env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"}, timeout=600)
+    if shutil.which("lintian") is None:
+        pytest.skip("no lintian: apt-get install lintian")
+    result = subprocess.run(["lintian", "--no-tag-display-limit", str(deb)], capture_output=True,
+                            timeout=300)
+    found = [line for line in result.stdout.decode().splitlines()
+             if line.startswith("E: ")]
+    assert found == [], result.stdout.decode()

@@ -69,6 +69,8 @@ def data_path(inst, name):
 # event lines before it (patterns), and the board and player names when they
 # are not the demo caller's.
 WHO = (BOARD, CALLER)
+# How the plain words of a start-up stop name the demo's data directory.
+DATA_DIR = r"the data directory '\.\.\\data\\' of ZORVANE\.CFG record 6"
 CASES = [
     ("completed", lambda i: floor_script(i, "A short walk."), False, None, choose("1"),
      "MOSSGATE.ZOR", "completed", [], WHO),
@@ -88,21 +90,28 @@ CASES = [
     ("short-modem-file", lambda i: i.write("node0/MODEM.CFG", f"{BOARD}\r\n"), False, None,
      nothing, "-", r'fault step="ModCFG1: \[MODEM\.CFG\]"',
      [r'event=fault file="{node}/MODEM\.CFG" step="ModCFG1: \[MODEM\.CFG\]" '
-      r'detail="Input past end of MODEM\.CFG"'], (BOARD, "")),
+      r'detail="Input past end of MODEM\.CFG" said="node 0 did not start: MODEM\.CFG in the '
+      r'node directory {node}/: Input past end of MODEM\.CFG"'], (BOARD, "")),
     ("startup-stopped", lambda i: i.remove("data/Stuff.Dat"), False, None, nothing, "-",
      r'startup-stopped step="STUFF\.DAT is i/c\." file="{data}Stuff\.Dat"',
-     [r'event=startup-stopped file="{data}Stuff\.Dat" step="STUFF\.DAT is i/c\." detail=".+"'],
+     [r'event=startup-stopped file="{data}Stuff\.Dat" step="STUFF\.DAT is i/c\." detail=".+" '
+      r'said="node 0 did not start: Stuff\.Dat in ' + DATA_DIR + r' \({data}Stuff\.Dat\): '
+      r'No such file or directory"'],
      (BOARD, "")),
     ("caller-not-found", lambda i: i.modem(name="Nobody Known"), False, None, nothing, "-",
      r'startup-stopped step="Unknown\." file="{data}NAMELIST\.DAT"',
      [r'event=caller-not-found file="{data}NAMELIST\.DAT" step="Unknown\." '
-      r'detail="no line for Nobody Known"'],
+      r'detail="no line for Nobody Known" said="node 0 did not start: NAMELIST\.DAT in '
+      + DATA_DIR + r' \({data}NAMELIST\.DAT\): no line for the caller \'Nobody Known\' '
+      r'\(the name in MODEM\.CFG\)"'],
      ("Nobody Known", "")),
     ("players-created", lambda i: i.remove("data/PLAYERS.DAT"), False, None, nothing, "-",
      r'startup-stopped step="Unknown\." file="{data}PLAYERS\.DAT"',
      [r'event=players-created file="{data}PLAYERS\.DAT" step="Unknown\."',
       r'event=player-not-found file="{data}PLAYERS\.DAT" step="Unknown\." '
-      r'detail="no record of Grimsby Toller"'], WHO),
+      r'detail="no record of Grimsby Toller" said="node 0 did not start: PLAYERS\.DAT in '
+      + DATA_DIR + r' \({data}PLAYERS\.DAT\): the player \'Grimsby Toller\' is not in that '
+      r'file \(it was missing, and has been created empty\)"'], WHO),
 ]
 
 

@@ -292,6 +292,13 @@ std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int r
   if (!writable && (access == RecordAccess::kReadWrite || files_.count(key) == 0)) {
     throw Fault("cannot open " + path + ": permission denied");
   }
+  if (access == RecordAccess::kReadOnly) {
+    if (files_.count(key) == 0) {
+      throw Fault("cannot open " + path + ": No such file or directory", path,
+                  "No such file or directory");
+    }
+    return std::make_unique<Records>(*this, key, recordLength, true);
+  }
   if (files_.count(key) == 0) {
     CheckWritable(key, path);
     Store(key, "");

@@ -30,9 +30,13 @@ constexpr int64_t kSettledNanoseconds = 2'000'000'000;
 constexpr size_t kMostCachedNames = 1024;
 
 // error: an errno value, or kNotRegular.
+std::string ReasonOf(int error) {
+  return error == kNotRegular ? "not a regular file" : std::strerror(error);
+}
+
 [[noreturn]] void ThrowFault(const std::string& action, const std::string& path, int error) {
-  if (error == kNotRegular) throw Fault(action + " " + path + ": not a regular file", path);
-  throw Fault(action + " " + path + ": " + std::strerror(error), path);
+  const std::string reason = ReasonOf(error);
+  throw Fault(action + " " + path + ": " + reason, path, reason);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -157,6 +161,26 @@ class LinuxRecordFile : public RecordFile {
       }
       done += static_cast<size_t>(r);
     }
+  }
+
+  void WriteWithin(int64_t n, size_t offset, std::string_view bytes) override {
+    if (readOnly_) throw Fault("cannot write " + path_ + ": opened read-only", path_);
+    if (offset + bytes.size() > static_cast<size_t>(length_)) {
+      throw Fault("cannot write " + path_ + ": past the end of the record", path_);
+    }
+    const off_t at = Offset(n) + static_cast<off_t>(offset);
+    struct stat info;
+    if (fstat(fd_, &info) != 0) ThrowFault("cannot write", path_, errno);
+    if (Offset(n) + length_ > info.st_size) {
+      throw Fault("cannot write " + path_ + ": no record " + std::to_string(n), path_);
+    }
+    ssize_t r;
+    do {
+      r = pwrite(fd_, bytes.data(), bytes.size(), at);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) ThrowFault("cannot write", path_, errno);
+    // A write this small is never cut short by the disk: the bytes already exist.
+    if (static_cast<size_t>(r) != bytes.size()) ThrowFault("cannot write", path_, EIO);
   }
 
  private:
@@ -307,6 +331,13 @@ std::string LinuxFiles::FullPath(const std::string& path) {
   return full;
 }
 
+std::string LinuxFiles::DirectoryProblem(const std::string& path) {
+  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
+}
+
 std::unique_ptr<TextReader> LinuxFiles::OpenText(const std::string& path) {
   struct stat info;
   const int fd = OpenRegular(Resolve(path), O_RDONLY, info);
@@ -318,9 +349,9 @@ std::unique_ptr<RecordFile> LinuxFiles::OpenRecords(const std::string& path, int
                                                     RecordAccess access) {
   if (recordLength <= 0) throw Fault("bad record length for " + path, path);
   const std::string linuxPath = Resolve(path);
-  bool readOnly = false;
+  bool readOnly = access == RecordAccess::kReadOnly;
   struct stat info;
-  int fd = OpenRegular(linuxPath, O_RDWR | O_CREAT, info);
+  int fd = OpenRegular(linuxPath, readOnly ? O_RDONLY : O_RDWR | O_CREAT, info);
   if (fd == -1 && access == RecordAccess::kReadWriteElseRead &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
     fd = OpenRegular(linuxPath, O_RDONLY, info);

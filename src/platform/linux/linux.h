@@ -51,6 +51,7 @@ class LinuxFiles : public Files {
 
   // Resolve, from the root: the directory part without "." and ".." where it exists.
   std::string FullPath(const std::string& path) override;
+  std::string DirectoryProblem(const std::string& path) override;
   // The Linux path a DOS path names: an existing entry's spelling where one
   // matches without regard to case, else the spelling given.
   // Directories are scanned for a spelling once while they stay unchanged.

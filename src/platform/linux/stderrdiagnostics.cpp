@@ -16,9 +16,18 @@ bool SameFile(const struct stat& a, int fd) {
 
 }  // namespace
 
+bool StderrDiagnostics::Headless() const {
+  return role_.callerChannel || isatty(STDOUT_FILENO) == 0;
+}
+
+bool StderrDiagnostics::SayAfterScreen() const {
+  if (Headless()) return false;
+  struct stat err;
+  return fstat(STDERR_FILENO, &err) == 0 && !SameFile(err, serial_.PollFd());
+}
+
 bool StderrDiagnostics::Allowed() const {
-  const bool headless = role_.callerChannel || isatty(STDOUT_FILENO) == 0;
-  if (!headless) return false;
+  if (!Headless()) return false;
   struct stat err;
   if (fstat(STDERR_FILENO, &err) != 0) return false;
   return !SameFile(err, STDIN_FILENO) && !SameFile(err, STDOUT_FILENO) &&

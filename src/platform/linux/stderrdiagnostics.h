@@ -19,8 +19,13 @@ class StderrDiagnostics : public Diagnostics {
       : role_(role), serial_(serial) {}
   // The text and a line feed in one write, when the rules above allow.
   void Line(std::string_view text) override;
+  // True when a line held back while the screen was drawn is to be written
+  // once the screen has been given back: the screen was drawn on a terminal
+  // and standard error is not the caller's channel.
+  bool SayAfterScreen() const;
 
  private:
+  bool Headless() const;
   bool Allowed() const;
   const StdioRole& role_;
   const SerialKit& serial_;
