@@ -111,7 +111,7 @@ clean:
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 FUZZ_SECONDS ?= 30
-FUZZERS      := leadingnumber textreader colourout macros script telnet
+FUZZERS      := leadingnumber textreader colourout macros script telnet igmcheck
 
 .PHONY: fuzz bench
 

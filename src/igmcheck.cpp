@@ -1,6 +1,6 @@
 // igmcheck: finds the mistakes of IGM control files and scripts without
 // running them, one line per finding, the way compilers report:
-//   igmcheck [--dialect host|lord] [--quiet] FILE...
+//   igmcheck [--dialect host|lord] [--quiet] FILE|DIR...
 // Exit status 0 clean, 1 warnings only, 2 errors or a bad command line. It
 // never writes a file.
 #include <algorithm>
@@ -19,11 +19,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: igmcheck [--dialect host|lord] [--quiet] FILE...\n"
+    "usage: igmcheck [--dialect host|lord] [--quiet] FILE|DIR...\n"
     "Checks IGM control files (.ZOR, .LOR, and the first script each names),\n"
-    "scripts and the scripts they /LOAD:, without running them.\n"
+    "scripts and the scripts they /LOAD:, without running them. A folder is\n"
+    "checked as a home directory: its control files, its igmlist.txt, what\n"
+    "they reach, and (with a note) the scripts nothing reaches.\n"
     "  FILE:LINE: error: ...    the line raises a script error when it runs\n"
     "  FILE:LINE: warning: ...  legal, but almost always a mistake\n"
+    "  FILE: note: ...          worth knowing; changes no exit status\n"
     "Options:\n"
     "  --dialect host|lord  the dialect of scripts named directly (default: their header)\n"
     "  --quiet              print nothing; the exit status tells\n"

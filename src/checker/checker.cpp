@@ -14,6 +14,9 @@ namespace quarn::checker {
 namespace {
 
 constexpr std::string_view kLordHeaderStart = "LORD IGM SCRIPT";
+constexpr std::string_view kHostHeaderStart = "ZORVANE IGM SCRIPT";
+// The script start-up runs first, from the home directory, in the host dialect.
+constexpr std::string_view kElevatorScript = "igmlist.txt";
 
 // The folder part of a path with its separator ("" for a bare name): the home
 // directory that the file's script names are relative to.
@@ -29,6 +32,17 @@ std::vector<std::string> RestOf(platform::TextReader& reader) {
   return lines;
 }
 
+// Runs a check of the file: one that opens but cannot be read is a finding,
+// not the end of the run.
+template <typename Check>
+void Guarded(Findings& findings, const std::string& path, Check check) {
+  try {
+    check();
+  } catch (const Fault& fault) {
+    findings.Error(path, 0, std::string("cannot be read: ") + fault.what());
+  }
+}
+
 }  // namespace
 
 bool IsControlFileName(const std::string& path) {
@@ -38,18 +52,61 @@ bool IsControlFileName(const std::string& path) {
 
 void Checker::CheckPath(const std::string& path) {
   if (!files_.CanOpen(path)) {
-    findings_.Error(path, 0, "no such file");
+    std::vector<std::string> names;
+    try {
+      names = files_.FileNames(path);
+    } catch (const Fault&) {
+      findings_.Error(path, 0, "no such file");
+      return;
+    }
+    CheckFolder(path, names);
     return;
   }
-  // A file that opens but cannot be read is a finding, not the end of the run.
-  try {
+  Guarded(findings_, path, [&] {
     if (IsControlFileName(path)) {
       CheckControlFile(path);
     } else {
       CheckScript(path, dialect_, FolderOf(path));
     }
-  } catch (const Fault& fault) {
-    findings_.Error(path, 0, std::string("cannot be read: ") + fault.what());
+  });
+}
+
+void Checker::CheckFolder(const std::string& path, const std::vector<std::string>& names) {
+  const std::string home = path.ends_with('/') || path.ends_with('\\') ? path : path + "/";
+  bool reached = false;
+  for (const std::string& name : names) {
+    if (!IsControlFileName(name)) continue;
+    CheckPath(home + name);
+    reached = true;
+  }
+  for (const std::string& name : names) {
+    if (UpperAscii(name) != UpperAscii(kElevatorScript)) continue;
+    Guarded(findings_, home + name,
+            [&] { CheckScript(home + name, script::Dialect::kHost, home); });
+    reached = true;
+  }
+  if (!reached) findings_.Note(path, 0, "no control file and no elevator script in the folder");
+  for (const std::string& name : names) {
+    const std::string file = home + name;
+    if (IsControlFileName(name) || seen_.count(UpperAscii(files_.FullPath(file))) != 0 ||
+        !LooksLikeScript(file)) {
+      continue;
+    }
+    findings_.Note(file, 0,
+                   "no control file or /LOAD: reaches this script (a /LOAD: whose name macros "
+                   "build may); checked in the dialect of its header");
+    Guarded(findings_, file, [&] { CheckScript(file, kDialectFromHeader, home); });
+  }
+}
+
+bool Checker::LooksLikeScript(const std::string& path) {
+  if (UpperAscii(path).ends_with(".IGM")) return true;
+  try {
+    const auto reader = files_.OpenText(path);
+    const std::string first = UpperAscii(reader->AtEnd() ? std::string() : reader->ReadLine());
+    return StartsWith(first, kHostHeaderStart) || StartsWith(first, kLordHeaderStart);
+  } catch (const Fault&) {
+    return false;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "checker/findings.h"
 #include "script/state.h"
@@ -29,10 +30,18 @@ class Checker {
 
   // Checks a file named by the author: a control file and its first script,
   // or a script; then every script they /LOAD:. A file checked before (by the
-  // same name) is not checked again.
+  // same name) is not checked again. A folder is checked as a home directory
+  // (CheckFolder).
   void CheckPath(const std::string& path);
 
  private:
+  // Every control file of the folder, the elevator script when there is one,
+  // and what they reach; then, each with a note, the scripts none of them
+  // reaches (a /LOAD: name that macros build is not followed), read in the
+  // dialect of their headers.
+  void CheckFolder(const std::string& path, const std::vector<std::string>& names);
+  // True when the file reads as a script: an .IGM name or a script header.
+  bool LooksLikeScript(const std::string& path);
   void CheckControlFile(const std::string& path);
   // home: the folder the names the script /LOAD:s are relative to, as the
   // runner reads them from its home directory whichever script names them.

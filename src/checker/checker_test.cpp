@@ -36,7 +36,7 @@ TEST(CheckScriptLines, WhatEachLineRaises) {
     script::Dialect dialect = script::Dialect::kHost;
   } cases[] = {
       {"CleanFamilies",
-       {"/LABEL", "/MONEY:-3", "/IFVAL1<>VAL2", "/ENDVAL1", "/RANDOM:2", "/1RANDOM", "/GOTO:;ON",
+       {"/MONEY:-3", "/LABEL", "/IFVAL1<>VAL2", "/ENDVAL1", "/RANDOM:2", "/1RANDOM", "/GOTO:;ON",
         "/2RANDOM", ";ON", "/CHOICE:2", "/1CHOICE", "/LOOP", "/2CHOICE", "/LOAD:SUB.IGM", "/MID1,2",
         "/ENDING text"},
        {}},
@@ -128,6 +128,37 @@ TEST(Checker, FollowsControlFilesAndLoads) {
   // The first script named again, directly, is not checked twice.
   EXPECT_EQ(folder.CheckPaths({"/h/GOOD.ZOR", "/h/first.igm", "/h/LORDISH.LOR"}), expected);
   EXPECT_EQ(folder.findings.ExitStatus(), 2);
+}
+
+// A folder is a home directory: its control files, its elevator script and
+// what they reach, then each script nothing reaches with a note (which
+// changes no exit status) and its own findings.
+TEST(Checker, AFolderIsCheckedAsAHomeDirectory) {
+  Folder folder;
+  folder.files.Put("/h/GOOD.ZOR", "Zorvane IGM Script\r\nTitle\r\nFIRST.IGM\r\n");
+  folder.files.Put("/h/FIRST.IGM", "ZORVANE IGM SCRIPT: First\r\n/LOAD:SUB.IGM\r\n");
+  folder.files.Put("/h/SUB.IGM", "ZORVANE IGM SCRIPT: Sub\r\n/MONEY:1\r\n");
+  folder.files.Put("/h/igmlist.txt", "ZORVANE IGM SCRIPT: Lift\r\n/CLAER\r\n");
+  folder.files.Put("/h/STRAY.IGM", "ZORVANE IGM SCRIPT: Stray\r\n/WAIT:0\r\n");
+  folder.files.Put("/h/OTHER.DAT", "LORD IGM SCRIPT: Other\r\n/GIVEHORSE\r\n");
+  folder.files.Put("/h/NOTES.TXT", "not a script\r\n");
+  folder.files.Put("/h/QUARN1.ANS", "art\r\n");
+  const std::vector<std::string> found = folder.CheckPaths({"/h"});
+  ASSERT_EQ(found.size(), 4u) << found[0];
+  EXPECT_EQ(found[0].rfind("/h/igmlist.txt:2: warning: no command begins \"/CLAER\"", 0), 0u);
+  EXPECT_EQ(found[1].rfind("/h/other.dat: note: no control file or /LOAD: reaches this", 0), 0u);
+  EXPECT_EQ(found[2].rfind("/h/stray.igm: note: no control file or /LOAD: reaches this", 0), 0u);
+  EXPECT_EQ(found[3].rfind("/h/stray.igm:2: error: script error 28", 0), 0u);
+  EXPECT_EQ(folder.findings.ExitStatus(), 2);
+  EXPECT_EQ(folder.findings.Summary(), "1 errors, 1 warnings");
+
+  Folder loose;
+  loose.files.Put("/l/ALONE.IGM", "ZORVANE IGM SCRIPT: Alone\r\nx\r\n");
+  const std::vector<std::string> notes = loose.CheckPaths({"/l/"});
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], "/l/: note: no control file and no elevator script in the folder");
+  EXPECT_EQ(notes[1].rfind("/l/alone.igm: note: ", 0), 0u);
+  EXPECT_EQ(loose.findings.ExitStatus(), 0);
 }
 
 TEST(Checker, LoadedNamesAreOfTheHomeDirectory) {

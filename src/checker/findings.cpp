@@ -28,16 +28,14 @@ std::string PlainText(std::string_view colourText) {
 std::string FormatFinding(const Finding& finding) {
   std::string where = finding.file;
   if (finding.line > 0) where += ":" + NumberText(finding.line);
-  const char* kind = finding.severity == Severity::kError ? "error" : "warning";
+  static constexpr const char* kKinds[] = {"error", "warning", "note"};
+  const char* kind = kKinds[static_cast<int>(finding.severity)];
   return where + ": " + kind + ": " + finding.message;
 }
 
 void Findings::Add(Finding finding) {
-  if (finding.severity == Severity::kError) {
-    ++errors_;
-  } else {
-    ++warnings_;
-  }
+  if (finding.severity == Severity::kError) ++errors_;
+  if (finding.severity == Severity::kWarning) ++warnings_;
   all_.push_back(std::move(finding));
 }
 
@@ -49,6 +47,10 @@ void Findings::Error(const std::string& file, int line, std::string message) {
 void Findings::Warning(const std::string& file, int line, std::string message) {
   all_.push_back({file, line, Severity::kWarning, std::move(message)});
   ++warnings_;
+}
+
+void Findings::Note(const std::string& file, int line, std::string message) {
+  all_.push_back({file, line, Severity::kNote, std::move(message)});
 }
 
 void Findings::ScriptErrorAt(const std::string& file, int line, ScriptError error,

@@ -9,7 +9,9 @@
 
 namespace quarn::checker {
 
-enum class Severity { kError, kWarning };
+// A note tells something worth knowing that is no mistake: it never changes
+// the exit status.
+enum class Severity { kError, kWarning, kNote };
 
 struct Finding {
   std::string file;
@@ -18,8 +20,8 @@ struct Finding {
   std::string message;
 };
 
-// "FILE:LINE: error: message" or "FILE:LINE: warning: message" ("FILE: ..."
-// without a line).
+// "FILE:LINE: error: message", "FILE:LINE: warning: message" or
+// "FILE:LINE: note: message" ("FILE: ..." without a line).
 std::string FormatFinding(const Finding& finding);
 
 // The findings so far, in the order they were found.
@@ -28,6 +30,7 @@ class Findings {
   void Add(Finding finding);
   void Error(const std::string& file, int line, std::string message);
   void Warning(const std::string& file, int line, std::string message);
+  void Note(const std::string& file, int line, std::string message);
   // An error that names the script error the line raises when it runs, with
   // the error's own message lines.
   void ScriptErrorAt(const std::string& file, int line, ScriptError error,
@@ -36,7 +39,7 @@ class Findings {
   const std::vector<Finding>& all() const { return all_; }
   int errors() const { return errors_; }
   int warnings() const { return warnings_; }
-  // "N errors, M warnings", whatever the counts.
+  // "N errors, M warnings", whatever the counts (notes are not counted).
   std::string Summary() const;
   // 0 clean, 1 warnings only, 2 errors.
   int ExitStatus() const;

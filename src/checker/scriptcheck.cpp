@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "checker/paths.h"
+#include "checker/scriptlines.h"
 #include "script/commandtable.h"
 #include "script/flow.h"
 #include "script/loading.h"
@@ -20,13 +22,6 @@ using script::CommandRow;
 using script::CommandWord;
 using script::MarkerKind;
 
-struct Line {
-  int number = 0;
-  std::string raw;
-  std::string match;               // MatchLine with the macros unexpanded
-  size_t bar = std::string::npos;  // where the first macro starts in `match`
-};
-
 // A command line that sets a skip marker.
 struct Opener {
   const Line* line;
@@ -41,14 +36,6 @@ const char* DialectName(script::Dialect dialect) {
 
 script::Dialect OtherDialect(script::Dialect dialect) {
   return dialect == script::Dialect::kLord ? script::Dialect::kHost : script::Dialect::kLord;
-}
-
-// True when the line's MatchLine begins with the text, or may once its macros
-// are expanded. A "/" that a macro puts first makes text, never a command.
-bool MayBegin(const Line& line, std::string_view text) {
-  if (StartsWith(text, "/") && !StartsWith(line.match, "/")) return false;
-  if (StartsWith(line.match, text)) return true;
-  return line.bar != std::string::npos && StartsWith(text, line.match.substr(0, line.bar));
 }
 
 bool IsAlphaNumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -128,9 +115,9 @@ std::string_view Suggestion(std::string_view slashWord, script::Dialect dialect)
   std::string_view found;
   bool tie = false;
   for (const CommandRow& row : script::CommandTable()) {
-    if (row.dialect != script::kAnyDialect && row.dialect != dialect) continue;
+    if (row.endWords || (row.dialect != script::kAnyDialect && row.dialect != dialect)) continue;
     for (const CommandWord& word : row.words) {
-      if (word.word.empty() || word.word == "/END") continue;
+      if (word.word.empty()) continue;
       const size_t d = Distance(slashWord, word.word);
       if (d < best) {
         best = d;
@@ -155,14 +142,6 @@ const CommandRow* RowOfWord(std::string_view match, script::Dialect dialect) {
 
 std::string_view FirstWord(const CommandRow& row, std::string_view match) {
   return script::WordOf(row, match)->word;
-}
-
-// True when no macro can change the positions the word's marker is read from.
-bool MarkersKnown(const CommandWord& word, const Line& line) {
-  const script::MarkerShape& shape = word.marker;
-  if (shape.kind == MarkerKind::kEndWord || line.bar == std::string::npos) return true;
-  const size_t count = shape.kind == MarkerKind::kLabel ? script::kLabelLength : shape.count;
-  return line.bar >= shape.at - 1 + count;
 }
 
 class ScriptChecker {
@@ -225,6 +204,9 @@ std::vector<std::string> ScriptChecker::Run(const std::vector<std::string>& text
   for (const Line& line : lines_) CheckLine(line);
   CheckMarkersMet();
   CheckNesting();
+  for (Finding& finding : FollowPaths(file_, lines_, dialect_)) {
+    found_.push_back(std::move(finding));
+  }
   std::stable_sort(found_.begin(), found_.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   for (Finding& finding : found_) findings.Add(std::move(finding));
@@ -305,7 +287,7 @@ void ScriptChecker::CheckNumbers(const Line& line, const CommandRow& row) {
     const ScriptError error = row.numberCheck(line.match);
     if (error == ScriptError::kNone) return;
     std::string context;
-    if (row.numberCheck == script::LoadCheck) {
+    if (script::WordOf(row, line.match)->argument == script::Argument::kScriptName) {
       context = TrimRight(script::LoadedScriptName(line.match)) + " leaves the home directory";
     }
     ScriptErrorAt(line, error, context);
@@ -326,7 +308,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
   if (line.bar != std::string::npos) return;
   try {
     // A name that leaves the home directory is the row's number check.
-    if (word.handler == script::LoadCommand &&
+    if (word.argument == script::Argument::kScriptName &&
         script::LoadCheck(line.match) == ScriptError::kNone) {
       if (const std::string name = script::LoadedScriptName(line.match); !(*exists_)(name)) {
         ScriptErrorAt(line, ScriptError::kScriptMissing, MissingLoadText(line.match, word, name));
@@ -334,7 +316,7 @@ void ScriptChecker::CheckSpecial(const Line& line, const CommandWord& word) {
         loads_.push_back(name);
       }
     }
-    if (word.handler == script::NeedsCommand) {
+    if (word.argument == script::Argument::kEngineLevel) {
       const int16_t offered = DoorSession().engineLevel;
       const int16_t needed = script::NeededEngineLevel(line.match);
       if (needed > offered) {

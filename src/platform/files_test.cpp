@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dospath.h"
 #include "platform/linux/linux.h"
 #include "platform/textreader.h"
 #include "session/fault.h"
@@ -454,6 +455,21 @@ TEST_P(FilesTest, AppendGoesInPlaceOfATrailingCtrlZ) {
 INSTANTIATE_TEST_SUITE_P(BothFileSystems, FilesTest, testing::Values("linux", "mem"));
 
 // ---- What only the real file system shows
+
+// A folder lists its files, not its folders, whatever the case of its name.
+TEST_P(FilesTest, AFolderListsItsFiles) {
+  b().Put("Sub/b.igm", "x");
+  b().Put("Sub/A.ZOR", "x");
+  b().Put("Sub/deeper/c.igm", "x");
+  b().Put("top.txt", "x");
+  std::vector<std::string> folded;
+  for (const std::string& name : files().FileNames(b().Path("SUB"))) {
+    folded.push_back(FoldName(name));
+  }
+  EXPECT_EQ(folded, (std::vector<std::string>{"a.zor", "b.igm"}));
+  EXPECT_THROW(files().FileNames(b().Path("top.txt")), Fault);
+  EXPECT_THROW(files().FileNames(b().Path("none")), Fault);
+}
 
 TEST(LinuxFiles, ExactSpellingWinsElseFirstCaseInsensitiveMatch) {
   TempDir dir;

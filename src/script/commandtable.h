@@ -2,7 +2,11 @@
 // order against MatchLine. A row matches when MatchLine begins with one of its
 // words and its further condition (minimum length, dialect) holds; the word
 // that begins the line names the handler. The table is plain data, reachable
-// without a visit, so that tools can read what the runner will do with a line.
+// without a visit, and describes itself (the award rule a word follows, the
+// markers it sets, what its argument is, where the script goes on, what a test
+// reads), so that tools such as the script checker read what the runner will
+// do with a line from the rows alone. Rows name their fields; the compiler
+// counts them.
 #pragma once
 
 #include <array>
@@ -48,6 +52,55 @@ struct MarkerShape {
   uint8_t count = 0;
 };
 
+// The one-award-per-run rule as a word follows it: an award is refused (script
+// error kSecondAward) once the run's award is given, and counts as it when done.
+enum class AwardRule : uint8_t {
+  kNone,
+  kAward,          // refused after an award, and is one
+  kRefusedAfter,   // refused after an award, but not one itself
+  kCountsAsAward,  // counts as the award without asking whether one was given
+};
+
+// True when the rule refuses the word once the run's award is given.
+constexpr bool RefusedAfterAward(AwardRule rule) {
+  return rule == AwardRule::kAward || rule == AwardRule::kRefusedAfter;
+}
+// True when doing the word gives the run's award.
+constexpr bool GivesAward(AwardRule rule) {
+  return rule == AwardRule::kAward || rule == AwardRule::kCountsAsAward;
+}
+
+// What follows the word, where more than the row's number check reads it.
+enum class Argument : uint8_t {
+  kNone,
+  kScriptName,   // a script of the home directory (LoadedScriptName of loading.h)
+  kEngineLevel,  // the engine level the lines after it need
+};
+
+// Where the script goes on after the word, beyond the markers it sets.
+enum class Flow : uint8_t {
+  kOn,              // the next line (or the marker's line)
+  kEnds,            // the visit ends
+  kLabel,           // the next line; a /LOOP comes back to it
+  kLoop,            // back to the line after the last /LABEL run (none: a script error)
+  kGosub,           // the label's line; a /RETURN comes back to the line after this one
+  kReturn,          // back to the line after the last /GOSUB: (none: a script error)
+  kLoad,            // another script, which may /UNLOAD back to the next line
+  kUnload,          // back to the script that loaded this one
+  kBackOnQuestion,  // needs a /LABEL run before it; a "?" answer goes back to the line after it
+};
+
+// What a block's test reads, so that tools can tell blocks that cannot both
+// run. Any word not named here reads something else: only the same line
+// tested again is known to give the same answer.
+enum class Reads : uint8_t {
+  kOther,
+  kSexLetter,    // holds when the caller's sex letter is the word's letter
+  kClassLetter,  // holds when the caller's class (mood) letter is the word's letter
+  kLevel,        // the threshold rule on the caller's level, the number at 8
+  kVariable,     // /IFVALn: VALn compared with what follows the comparison
+};
+
 struct CommandWord {
   std::string_view word;  // empty: an unused slot
   CommandHandler handler = nullptr;
@@ -56,6 +109,12 @@ struct CommandWord {
   // script error raised when none has.
   std::string_view after = {};
   ScriptError without = ScriptError::kNone;
+  AwardRule award = AwardRule::kNone;
+  Argument argument = Argument::kNone;
+  Flow flow = Flow::kOn;
+  Reads reads = Reads::kOther;
+  char letter = 0;             // for kSexLetter and kClassLetter
+  bool setsVariables = false;  // changes VAL1..VAL9
 };
 
 struct CommandRow {
@@ -64,6 +123,9 @@ struct CommandRow {
   std::optional<Dialect> dialect = kAnyDialect;
   int ignoreBelow = 0;                // lines shorter than this are taken and ignored
   NumberCheck numberCheck = nullptr;  // what the line's own numbers raise; nullptr: nothing
+  // The row of every end word: it takes any line that begins with its word
+  // and ignores it, so an end line met outside a skip is passed over.
+  bool endWords = false;
 };
 
 // The rows in the order they are tested.

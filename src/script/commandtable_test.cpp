@@ -3,88 +3,141 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "hostdata/conditions.h"
 #include "hostdata/state.h"
+#include "script/loading.h"
+#include "script/numeric.h"
 #include "script/runner.h"
 #include "script/state.h"
+#include "script/strings.h"
 #include "session/text.h"
 #include "support/familykit.h"
 
 namespace quarn::script {
 namespace {
 
-// Each row's words joined by blanks and its further condition, in the
-// order the runner tests them: a change of order changes which family wins.
-TEST(CommandTable, RowsInTheirOrder) {
-  struct Row {
-    const char* words;
-    int minLength;
-    int16_t dialect;
-    int ignoreBelow = 0;  // shorter lines are taken and ignored
-  };
-  // clang-format off
-  const Row expected[] = {
-      {"/CLEAR", 0, 0}, {"/PAUSE", 0, 0}, {"/ANYQUIT", 0, 0}, {"/ABORT", 0, 0},
-      {"/HALT", 0, 0}, {"/GOTO:", 0, 0}, {"/GOSUB:", 0, 0}, {"/RETURN", 0, 0},
-      {"/LABEL", 0, 0}, {"/LOOP", 0, 0}, {"/MONEY: /EXPER:", 8, 0}, {"/FIGHTS:", 9, 0},
-      {"/REMOVEFIGHT", 0, 0}, {"/REMOVEGEM /REMOVEHORSE /GIVEHORSE", 0, 2}, {"/CHARM:", 8, 2},
-      {"/GIVEGEMS:", 11, 2}, {"/GIVEITEM:", 11, 1}, {"/HASHORSE", 0, 2}, {"/HASITEM:", 10, 1},
-      {"/REMOVEITEM:", 13, 1}, {"/MALE /FEMALE /ADULT", 0, 0}, {"/HEALHITS", 0, 0},
-      {"/KNIGHT /THIEF /MYSTIC", 0, 2}, {"/MANIAC /DEPRESS /PARANOID", 0, 1},
-      {"/HASCHARM:", 11, 2}, {"/HASGEMS:", 10, 2}, {"/LEVEL:", 8, 0}, {"/HASFIGHTS:", 12, 0},
-      {"/RANDOM: /CHOICE:", 9, 0}, {"/LOAD:", 7, 0}, {"/UNLOAD", 0, 0}, {"/VAL", 0, 0, 7},
-      {"/IFVAL", 0, 0, 9}, {"/RAND:", 7, 0}, {"/NEWS:", 7, 0}, {"/NEWSLINE /NOTIFY", 0, 0},
-      {"/STRING1= /STRING2= /STRING3= /STRING4= /STRING5= /STRING6=", 9, 0},
-      {"/INPUT:", 8, 0}, {"/COPY", 0, 0, 9}, {"/MID", 7, 0}, {"/SAMEAS", 10, 0},
-      {"/UCASE /LCASE /MCASE /OCASE", 7, 0}, {"/ALLTRIM", 9, 0}, {"/STRIP", 7, 0},
-      {"/WAIT:", 7, 0}, {"/INSIDE /SAMEND /SAMETO", 10, 0}, {"/NEEDS:", 8, 0}, {"/END", 0, 0},
-  };
-  // clang-format on
-  const auto table = CommandTable();
-  ASSERT_EQ(table.size(), std::size(expected));
-  for (size_t i = 0; i < table.size(); ++i) {
-    std::string words;
-    for (const CommandWord& word : table[i].words) {
-      if (word.word.empty()) continue;
-      if (!words.empty()) words += ' ';
-      words += word.word;
-      EXPECT_NE(word.handler, nullptr) << word.word;
+constexpr Dialect kBoth[] = {Dialect::kHost, Dialect::kLord};
+
+bool InDialect(const CommandRow& row, Dialect dialect) {
+  return !row.dialect.has_value() || row.dialect == dialect;
+}
+
+// The shortest line the row takes for the word.
+std::string ShortestLine(const CommandRow& row, const CommandWord& word) {
+  const size_t length = std::max<size_t>(
+      {word.word.size(), static_cast<size_t>(row.minLength), static_cast<size_t>(row.ignoreBelow)});
+  return std::string(word.word) + std::string(length - word.word.size(), 'X');
+}
+
+template <typename Visit>
+void ForEachWord(Visit visit) {
+  for (const CommandRow& row : CommandTable()) {
+    for (const CommandWord& word : row.words) {
+      if (!word.word.empty()) visit(row, word);
     }
-    EXPECT_EQ(words, expected[i].words) << "row " << i + 1;
-    EXPECT_EQ(table[i].minLength, expected[i].minLength) << "row " << i + 1;
-    const int16_t dialect = table[i].dialect ? static_cast<int16_t>(*table[i].dialect) : 0;
-    EXPECT_EQ(dialect, expected[i].dialect) << "row " << i + 1;
-    EXPECT_EQ(table[i].ignoreBelow, expected[i].ignoreBelow) << "row " << i + 1;
+  }
+}
+
+const CommandRow& RowWith(std::string_view word) {
+  for (const CommandRow& row : CommandTable()) {
+    for (const CommandWord& w : row.words) {
+      if (w.word == word) return row;
+    }
+  }
+  ADD_FAILURE() << "no row has " << word;
+  return CommandTable().back();
+}
+
+// Every word of every row is one the runner can reach: its shortest line, in
+// each dialect the row allows, is taken by that row and that word.
+TEST(CommandTable, EveryWordIsReachable) {
+  ForEachWord([](const CommandRow& row, const CommandWord& word) {
+    EXPECT_NE(word.handler, nullptr) << word.word;
+    const std::string line = ShortestLine(row, word);
+    for (const Dialect dialect : kBoth) {
+      if (!InDialect(row, dialect)) continue;
+      EXPECT_EQ(FindCommand(line, dialect), &row) << line;
+      EXPECT_EQ(WordOf(row, line), &word) << line;
+    }
+  });
+}
+
+// No word begins with a word tested before it in a dialect both share: the
+// earlier one would take some of its lines (as /END takes the end words).
+TEST(CommandTable, NoWordIsShadowedByAnEarlierOne) {
+  struct Seen {
+    const CommandRow* row;
+    std::string_view word;
+  };
+  std::vector<Seen> earlier;
+  ForEachWord([&](const CommandRow& row, const CommandWord& word) {
+    for (const Seen& seen : earlier) {
+      const bool shared = std::any_of(std::begin(kBoth), std::end(kBoth), [&](Dialect d) {
+        return InDialect(*seen.row, d) && InDialect(row, d);
+      });
+      EXPECT_FALSE(shared && StartsWith(word.word, seen.word))
+          << seen.word << " is tested before " << word.word;
+    }
+    earlier.push_back({&row, word.word});
+  });
+}
+
+// Every block's end word, when its test held and the end line is read as an
+// ordinary line, is taken by the end-word row and ignored; and every end word
+// the families name is set by some word of the table.
+TEST(CommandTable, EveryEndWordHasAnOpenerAndIsIgnored) {
+  size_t endWordRows = 0;
+  for (const CommandRow& row : CommandTable()) endWordRows += row.endWords ? 1 : 0;
+  EXPECT_EQ(endWordRows, 1u);
+  std::vector<std::string_view> opened;
+  ForEachWord([&](const CommandRow&, const CommandWord& word) {
+    const MarkerKind kind = word.marker.kind;
+    if (kind != MarkerKind::kEndWord && kind != MarkerKind::kNumberedEnd) return;
+    opened.push_back(word.marker.text);
+    const std::string line =
+        std::string(word.marker.text) + (kind == MarkerKind::kNumberedEnd ? "1" : "");
+    for (const Dialect dialect : kBoth) {
+      const CommandRow* row = FindCommand(line, dialect);
+      ASSERT_NE(row, nullptr) << line;
+      EXPECT_TRUE(row->endWords) << line;
+    }
+  });
+  for (const std::string_view end :
+       {hostdata::kEndHorse, hostdata::kEndItem, hostdata::kEndSex, hostdata::kEndAdult,
+        hostdata::kEndClass, hostdata::kEndCharm, hostdata::kEndGems, hostdata::kEndLevel,
+        hostdata::kEndFights, kEndVal, kEndSameAs, kEndInside, kEndSameEnd, kEndSameTo, kEndNeed}) {
+    EXPECT_NE(std::find(opened.begin(), opened.end(), end), opened.end()) << end;
   }
 }
 
 TEST(RowMatches, WordsLengthAndDialect) {
-  const auto table = CommandTable();
   struct Case {
-    size_t row;  // 1-based, as the runner's order counts
+    const char* word;  // picks the row
     const char* line;
     Dialect dialect;
     bool matches;
   };
   const Case cases[] = {
-      {11, "/MONEY:", Dialect::kHost, false},  // 7 characters: too short
-      {11, "/MONEY:1", Dialect::kHost, true},
-      {11, "/EXPER:-2", Dialect::kLord, true},    // second word of the row
-      {14, "/GIVEHORSE", Dialect::kHost, false},  // LORD only
-      {14, "/GIVEHORSE", Dialect::kLord, true},
-      {17, "/GIVEITEM:1", Dialect::kLord, false},  // host only
-      {17, "/GIVEITEM:1", Dialect::kHost, true},
-      {17, "/GIVEITEM:", Dialect::kHost, false},  // 11 characters needed
-      {37, "/STRING6=X", Dialect::kHost, true},   // last word of six
-      {37, "/STRING7=X", Dialect::kHost, false},
-      {2, "/PAUSENOW", Dialect::kHost, true},  // a shorter word takes longer lines
-      {48, "/ENDHORSE", Dialect::kLord, true},
-      {6, " /GOTO:X", Dialect::kHost, false},  // compared at the very start
+      {"/MONEY:", "/MONEY:", Dialect::kHost, false},  // 7 characters: too short
+      {"/MONEY:", "/MONEY:1", Dialect::kHost, true},
+      {"/MONEY:", "/EXPER:-2", Dialect::kLord, true},       // second word of the row
+      {"/GIVEHORSE", "/GIVEHORSE", Dialect::kHost, false},  // LORD only
+      {"/GIVEHORSE", "/GIVEHORSE", Dialect::kLord, true},
+      {"/GIVEITEM:", "/GIVEITEM:1", Dialect::kLord, false},  // host only
+      {"/GIVEITEM:", "/GIVEITEM:1", Dialect::kHost, true},
+      {"/GIVEITEM:", "/GIVEITEM:", Dialect::kHost, false},  // 11 characters needed
+      {"/STRING1=", "/STRING6=X", Dialect::kHost, true},    // last word of six
+      {"/STRING1=", "/STRING7=X", Dialect::kHost, false},
+      {"/PAUSE", "/PAUSENOW", Dialect::kHost, true},  // a shorter word takes longer lines
+      {"/END", "/ENDHORSE", Dialect::kLord, true},
+      {"/GOTO:", " /GOTO:X", Dialect::kHost, false},  // compared at the very start
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RowMatches(table[c.row - 1], c.line, c.dialect), c.matches) << c.line;
+    EXPECT_EQ(RowMatches(RowWith(c.word), c.line, c.dialect), c.matches) << c.line;
   }
 }
 
@@ -207,6 +260,112 @@ TEST(CommandWords, WithoutTheirPartnerRaiseTheTablesError) {
     EXPECT_TRUE(familykit::Hand(rig, line)) << line;
     EXPECT_TRUE(familykit::Reported(rig, word.without)) << line;
   }
+}
+
+// The award rule a word names is the one its handler follows: after the
+// run's award a refused word raises script error 1, and a word that gives the
+// award leaves it given. Every word that names a rule is among the cases.
+TEST(CommandWords, AwardRulesAreWhatTheHandlersDo) {
+  constexpr Dialect kHost = Dialect::kHost;
+  constexpr Dialect kLord = Dialect::kLord;
+  const struct {
+    const char* line;
+    Dialect dialect;
+  } cases[] = {
+      {"/MONEY:1", kHost},     {"/EXPER:-1", kHost},     {"/FIGHTS:2", kHost},
+      {"/REMOVEFIGHT", kHost}, {"/REMOVEGEM", kLord},    {"/REMOVEHORSE", kLord},
+      {"/GIVEHORSE", kLord},   {"/CHARM:1", kLord},      {"/GIVEGEMS:1", kLord},
+      {"/GIVEITEM:1", kHost},  {"/REMOVEITEM:1", kHost}, {"/HEALHITS", kHost},
+      {"/HASHORSE", kLord},    {"/LEVEL:1", kHost},
+  };
+  std::set<std::string_view> covered;
+  for (const auto& c : cases) {
+    const CommandWord& word = WordFor(c.line, c.dialect);
+    covered.insert(word.word);
+    for (const bool given : {false, true}) {
+      support::Rig rig;
+      rig.session.runner->scriptDialect = c.dialect;
+      rig.session.player.level = 1;
+      rig.session.awards.awardGiven = given ? 1 : 0;
+      const bool refused = given && RefusedAfterAward(word.award);
+      EXPECT_EQ(familykit::Hand(rig, c.line), refused) << c.line;
+      EXPECT_EQ(familykit::Reported(rig, ScriptError::kSecondAward), refused) << c.line;
+      if (!given) {
+        EXPECT_EQ(rig.session.awards.awardGiven > 0, GivesAward(word.award)) << c.line;
+      }
+    }
+  }
+  ForEachWord([&](const CommandRow&, const CommandWord& word) {
+    EXPECT_TRUE(word.award == AwardRule::kNone || covered.count(word.word) == 1) << word.word;
+  });
+}
+
+// The flow a word names: a word that ends the visit ends it before the next
+// line, and a word that goes back needs the partner that sets where to.
+TEST(CommandWords, FlowsAreWhatTheHandlersDo) {
+  ForEachWord([](const CommandRow& row, const CommandWord& word) {
+    if (word.flow == Flow::kEnds) {
+      support::Rig rig;
+      rig.keyboard.Type("\r");
+      EXPECT_TRUE(rig.RunLines({ShortestLine(row, word), "Never shown"})) << word.word;
+      EXPECT_EQ(rig.serial.sent.find("Never shown"), std::string::npos) << word.word;
+    }
+    const bool back = word.flow == Flow::kLoop || word.flow == Flow::kReturn ||
+                      word.flow == Flow::kBackOnQuestion;
+    if (!back) return;
+    ASSERT_FALSE(word.after.empty()) << word.word;
+    const CommandRow* partner = FindCommand(std::string(word.after), Dialect::kHost);
+    ASSERT_NE(partner, nullptr) << word.after;
+    const Flow sets = WordOf(*partner, word.after)->flow;
+    EXPECT_EQ(sets, word.flow == Flow::kReturn ? Flow::kGosub : Flow::kLabel) << word.word;
+  });
+}
+
+// What a test word reads is what its handler tests: the word's letter as the
+// caller's sex or class letter holds and another fails; and the words that
+// change the variables do.
+TEST(CommandWords, ReadsAreWhatTheHandlersTest) {
+  ForEachWord([](const CommandRow& row, const CommandWord& word) {
+    if (word.reads != Reads::kSexLetter && word.reads != Reads::kClassLetter) return;
+    for (const char letter : {word.letter, '?'}) {
+      support::Rig rig;
+      rig.session.runner->scriptDialect = row.dialect.value_or(Dialect::kHost);
+      rig.session.player.sexLetter = std::string(1, letter);
+      rig.session.moodLetter = letter;
+      EXPECT_FALSE(familykit::Hand(rig, word.word)) << word.word;
+      EXPECT_EQ(rig.session.runner->skipMarker.empty(), letter == word.letter) << word.word;
+    }
+  });
+  const struct {
+    const char* line;
+    bool holds;  // with level 5 and VAL1 3
+  } tests[] = {{"/LEVEL:5", true},
+               {"/LEVEL:6", false},
+               {"/LEVEL:-5", true},
+               {"/IFVAL1=3", true},
+               {"/IFVAL1>3", false}};
+  for (const auto& t : tests) {
+    support::Rig rig;
+    rig.session.player.level = 5;
+    rig.session.vars->val[1] = 3;
+    EXPECT_FALSE(familykit::Hand(rig, t.line)) << t.line;
+    EXPECT_EQ(rig.session.runner->skipMarker.empty(), t.holds) << t.line;
+    const Reads reads = WordFor(t.line, Dialect::kHost).reads;
+    EXPECT_TRUE(reads == Reads::kLevel || reads == Reads::kVariable) << t.line;
+  }
+  std::set<std::string_view> setters;
+  for (const char* line : {"/VAL1=7", "/RAND:3"}) {
+    support::Rig rig;
+    rig.session.vars->val[1] = 100;
+    EXPECT_FALSE(familykit::Hand(rig, line)) << line;
+    EXPECT_NE(rig.session.vars->val[1], 100) << line;
+    const CommandWord& word = WordFor(line, Dialect::kHost);
+    EXPECT_TRUE(word.setsVariables) << line;
+    setters.insert(word.word);
+  }
+  ForEachWord([&](const CommandRow&, const CommandWord& word) {
+    EXPECT_TRUE(!word.setsVariables || setters.count(word.word) == 1) << word.word;
+  });
 }
 
 }  // namespace

@@ -130,3 +130,90 @@ def test_a_floor_it_calls_clean_plays_every_branch_without_a_script_error(tmp_pa
         visit.kill()
     assert "Script file:" not in screen and "Igm Script Error" not in screen
     assert "Never shown" not in screen
+
+
+def write_folder(folder, files):
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, lines in files.items():
+        (folder / name).write_bytes(b"".join(line.encode() + b"\r\n" for line in lines))
+    return folder
+
+
+# A folder as an author keeps it: the control file's first script loads a second one;
+# the elevator script is checked too; SPARE.IGM and OLD.IGM are reached by nothing.
+FOLDER = {
+    "HELLO.ZOR": ["Zorvane IGM Script", "Hello", "HELLO1.IGM"],
+    "HELLO1.IGM": ["ZORVANE IGM SCRIPT: Hello", "Hi.", "/LOAD:HELLO2.IGM"],
+    "HELLO2.IGM": ["ZORVANE IGM SCRIPT: Hello2", "/PASUE"],
+    "igmlist.txt": ["ZORVANE IGM SCRIPT: Lift", "1 - Hello"],
+    "SPARE.IGM": ["ZORVANE IGM SCRIPT: Spare", "Nothing loads me."],
+    "OLD.IGM": ["ZORVANE IGM SCRIPT: Old", "/WAIT:0"],
+    "README.TXT": ["not a script"],
+}
+UNREACHED = ("note: no control file or /LOAD: reaches this script (a /LOAD: whose name "
+             "macros build may); checked in the dialect of its header")
+
+
+def test_a_folder_is_checked_as_a_home_directory(tmp_path):
+    write_folder(tmp_path / "igms", FOLDER)
+    result = igmcheck("igms", cwd=tmp_path)
+    assert result.stdout.decode().splitlines() == [
+        'igms/HELLO2.IGM:2: warning: no command begins "/PASUE": the line is shown as text; '
+        "did you mean /PAUSE?",
+        "igms/OLD.IGM: " + UNREACHED,
+        "igms/OLD.IGM:2: error: script error 28: Wait seconds must be from 1 to 20.",
+        "igms/SPARE.IGM: " + UNREACHED,
+        "1 errors, 1 warnings",
+    ]
+    assert result.returncode == 2
+    assert result.stderr == b""
+
+
+@pytest.mark.parametrize("drop, status", [
+    (["OLD.IGM"], 1),                  # the warning is left
+    (["OLD.IGM", "HELLO2.IGM"], 2),    # HELLO1.IGM now loads a script that does not exist
+])
+def test_a_folders_exit_status_ignores_its_notes(tmp_path, drop, status):
+    folder = write_folder(tmp_path / "igms", FOLDER)
+    for name in drop:
+        (folder / name).unlink()
+    result = igmcheck("--quiet", str(folder))
+    assert (result.stdout, result.returncode) == (b"", status)
+
+
+def test_a_folder_of_notes_only_is_clean(tmp_path):
+    write_folder(tmp_path / "igms", {"SPARE.IGM": FOLDER["SPARE.IGM"]})
+    result = igmcheck("igms/", cwd=tmp_path)
+    assert result.stdout.decode().splitlines() == [
+        "igms/: note: no control file and no elevator script in the folder",
+        "igms/SPARE.IGM: " + UNREACHED,
+        "0 errors, 0 warnings",
+    ]
+    assert result.returncode == 0
+
+
+def test_the_demo_folder_is_clean():
+    result = igmcheck(DEMO / "quarn")
+    assert result.stdout.decode() == "0 errors, 0 warnings\n"
+    assert result.returncode == 0
+
+
+# A run gives one award: igmcheck warns where one path meets a second, and is quiet
+# where each branch gives one.
+@pytest.mark.parametrize("lines, warned", [
+    (["/MONEY:1", "Between them, text.", "/EXPER:1"], [4]),
+    (["/LABEL", "/MONEY:1", "/LOOP"], [3]),
+    (["/LABEL", "/CHOICE:2", "/1CHOICE", "/MONEY:1", "/GOTO:DONE", "/2CHOICE", "/EXPER:1",
+      "DONE"], []),
+    (["/RANDOM:2", "/1RANDOM", "/FIGHTS:1", "/HALT", "/2RANDOM", "/GIVEITEM:3"], []),
+    (["/MALE", "/MONEY:1", "/ENDSEX", "/FEMALE", "/EXPER:1", "/ENDSEX"], []),
+    (["/MALE", "/MONEY:1", "/ENDSEX", "/ADULT", "/EXPER:1", "/ENDADULT"], [6]),
+])
+def test_a_second_award_on_one_path_is_a_warning(tmp_path, lines, warned):
+    write_folder(tmp_path, {"A.IGM": ["ZORVANE IGM SCRIPT: Awards", *lines]})
+    result = igmcheck("A.IGM", cwd=tmp_path)
+    out = result.stdout.decode().splitlines()
+    assert out[-1] == "0 errors, %d warnings" % len(warned)
+    assert [int(line.split(":")[1]) for line in out[:-1]] == warned
+    assert all(": warning: " in line and "script error 1" in line for line in out[:-1])
+    assert result.returncode == (1 if warned else 0)

@@ -8,6 +8,7 @@
 #include "platform/dospath.h"
 #include "platform/textreader.h"
 #include "session/fault.h"
+#include "session/text.h"
 
 namespace quarn::platform {
 
@@ -307,6 +308,22 @@ std::unique_ptr<RecordFile> MemFiles::OpenRecords(const std::string& path, int r
 }
 
 bool MemFiles::CanOpen(const std::string& path) { return Exists(path); }
+
+std::vector<std::string> MemFiles::FileNames(const std::string& folder) {
+  std::string prefix = Key(folder);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  std::vector<std::string> names;
+  for (const auto& [key, bytes] : files_) {
+    if (key.starts_with(prefix) && key.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(key.substr(prefix.size()));
+    }
+  }
+  if (names.empty()) throw Fault("cannot read the folder " + folder, folder);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return UpperAscii(a) < UpperAscii(b);
+  });
+  return names;
+}
 
 void MemFiles::WriteText(const std::string& path, std::string_view bytes) {
   const std::string key = Find(path);

@@ -153,6 +153,8 @@ class MemFiles : public Files {
   void WriteText(const std::string& path, std::string_view bytes) override;
   void AppendText(const std::string& path, std::string_view bytes) override;
   std::string ReadBytes(const std::string& path) override;
+  // A folder is there while a file is in it; the names are as Key spells them.
+  std::vector<std::string> FileNames(const std::string& folder) override;
 
   void Put(const std::string& path, std::string bytes);
   bool Exists(const std::string& path) const;
