@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: igmcheck [--dialect host|lord] [--quiet] FILE|DIR...\n"
-    "Checks IGM control files (.ZOR, .LOR, and the first script each names),\n"
-    "scripts and the scripts they /LOAD:, without running them. A folder is\n"
+    "Checks IGMLIST.DAT (the control file of each floor), IGM control files\n"
+    "(.ZOR, .LOR, and the first script each names), scripts and the scripts\n"
+    "they /LOAD:, without running them. A folder is\n"
     "checked as a home directory: its control files, its igmlist.txt, what\n"
     "they reach, and (with a note) the scripts nothing reaches.\n"
     "  FILE:LINE: error: ...    the line raises a script error when it runs\n"

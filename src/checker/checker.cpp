@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "checker/scriptcheck.h"
+#include "hostdata/filenames.h"
 #include "platform/files.h"
 #include "script/floormenu.h"
+#include "script/loading.h"
 #include "script/runner.h"
 #include "session/fault.h"
 #include "session/text.h"
@@ -45,6 +47,12 @@ void Guarded(Findings& findings, const std::string& path, Check check) {
 
 }  // namespace
 
+bool IsIgmListName(const std::string& path) {
+  const std::string upper = UpperAscii(path);
+  const std::string list(hostdata::kIgmListFile);
+  return upper == list || upper.ends_with("/" + list) || upper.ends_with("\\" + list);
+}
+
 bool IsControlFileName(const std::string& path) {
   const std::string upper = UpperAscii(path);
   return upper.ends_with(".ZOR") || upper.ends_with(".LOR");
@@ -63,7 +71,9 @@ void Checker::CheckPath(const std::string& path) {
     return;
   }
   Guarded(findings_, path, [&] {
-    if (IsControlFileName(path)) {
+    if (IsIgmListName(path)) {
+      CheckIgmList(path);
+    } else if (IsControlFileName(path)) {
       CheckControlFile(path);
     } else {
       CheckScript(path, dialect_, FolderOf(path));
@@ -136,12 +146,43 @@ void Checker::CheckControlFile(const std::string& path) {
                                 : "the first line of a .ZOR file begins Zorvane IGM Script");
   }
   const std::string script = FolderOf(path) + lines[2];
+  if (!script::StaysInHome(TrimRight(lines[2]))) {
+    findings_.ScriptErrorAt(
+        path, 3, ScriptError::kScriptMissing,
+        "the first script " + TrimRight(lines[2]) + " is outside the home directory");
+    return;
+  }
   if (!files_.CanOpen(script)) {
     findings_.ScriptErrorAt(path, 3, ScriptError::kScriptMissing,
                             "the first script " + TrimRight(lines[2]) + " does not exist");
     return;
   }
   CheckScript(script, dialect, FolderOf(path));
+}
+
+// The floor menu's reading of each entry: a control file in the home
+// directory, found under the names the floor menu tries.
+void Checker::CheckIgmList(const std::string& path) {
+  const auto reader = files_.OpenText(path);
+  for (int line = 1; !reader->AtEnd(); ++line) {
+    const std::string entry = TrimRight(reader->ReadLine());
+    if (entry.empty()) continue;
+    if (!script::StaysInHome(entry)) {
+      findings_.ScriptErrorAt(path, line, ScriptError::kBadControlFile,
+                              "the floor " + entry + " is outside the home directory");
+      continue;
+    }
+    std::string found;
+    for (const std::string& name : script::ControlFileNames(entry)) {
+      if (found.empty() && files_.CanOpen(FolderOf(path) + name)) found = FolderOf(path) + name;
+    }
+    if (found.empty()) {
+      findings_.ScriptErrorAt(path, line, ScriptError::kBadControlFile,
+                              "the floor " + entry + " has no control file");
+    } else {
+      CheckControlFile(found);
+    }
+  }
 }
 
 void Checker::CheckScript(const std::string& path, std::optional<script::Dialect> given,

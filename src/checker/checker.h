@@ -28,7 +28,8 @@ class Checker {
   Checker(platform::Files& files, std::optional<script::Dialect> dialect, Findings& findings)
       : files_(files), dialect_(dialect), findings_(findings) {}
 
-  // Checks a file named by the author: a control file and its first script,
+  // Checks a file named by the author: IGMLIST.DAT and the control files its
+  // entries name, a control file and its first script,
   // or a script; then every script they /LOAD:. A file checked before (by the
   // same name) is not checked again. A folder is checked as a home directory
   // (CheckFolder).
@@ -43,6 +44,8 @@ class Checker {
   // True when the file reads as a script: an .IGM name or a script header.
   bool LooksLikeScript(const std::string& path);
   void CheckControlFile(const std::string& path);
+  // IGMLIST.DAT: each entry names a control file in the home directory.
+  void CheckIgmList(const std::string& path);
   // home: the folder the names the script /LOAD:s are relative to, as the
   // runner reads them from its home directory whichever script names them.
   void CheckScript(const std::string& path, std::optional<script::Dialect> dialect,
@@ -55,6 +58,8 @@ class Checker {
   std::set<std::string> seen_;
 };
 
+// True when the file name is IGMLIST.DAT (case ignored).
+bool IsIgmListName(const std::string& path);
 // True when the name ends in .ZOR or .LOR (case ignored).
 bool IsControlFileName(const std::string& path);
 

@@ -130,6 +130,15 @@ void PushOutput(DoorSession& session) {
   if (IsRemote(session)) PushSome(session);
 }
 
+void ShowWhileBusy(DoorSession& session) {
+  const double now = session.platform.clock->Monotonic();
+  double& lastShown = session.output.lastShown;
+  if (lastShown >= 0 && now - lastShown < kBusyShowSeconds) return;
+  lastShown = now;
+  session.platform.console->Refresh();
+  PushOutput(session);
+}
+
 void CloseChannel(DoorSession& session) {
   if (!IsRemote(session)) return;
   StopClock(session);

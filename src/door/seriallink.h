@@ -39,6 +39,12 @@ void SerialSend(DoorSession& session, std::string_view bytes);
 void FlushOutput(DoorSession& session);
 // Sends what the line takes now, without waiting (at every clock tick).
 void PushOutput(DoorSession& session);
+// Called between the runner's steps: once kBusyShowSeconds passed since the
+// last time, refreshes the local screen and pushes the caller's output without
+// waiting, so text before a loop that never prompts is seen at once, while
+// what a busy script writes meanwhile still goes out in large writes.
+void ShowWhileBusy(DoorSession& session);
+inline constexpr double kBusyShowSeconds = 0.010;
 // The session end's last output and the release of the channel: the queue is
 // sent with the clock off, never waiting longer than kStallSeconds for room.
 void CloseChannel(DoorSession& session);

@@ -52,7 +52,7 @@ void EndSession(DoorSession& session) {
   }
   if (session.player.recordLoaded) GrantTripReward(session);
   hostdata::ClearInProgram(session);
-  if (session.player.recordLoaded) hostdata::SavePlayerRecord(session);
+  if (session.player.recordLoaded) NoteSave(session, hostdata::SavePlayerRecord(session));
   StopClock(session);
   CloseChannel(session);
   session.platform.console->Refresh();

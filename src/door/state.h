@@ -41,6 +41,8 @@ struct OutputState {
   // When the line last took bytes (monotonic), counted from the first wait for
   // room; -1 while nothing waits. The stall limit runs from here, across waits.
   double lastProgress = -1;
+  // When a busy runner last showed its output (monotonic); -1: not yet.
+  double lastShown = -1;
   // Room that ColourOut and RemoteOut reuse from call to call, so a line shown
   // allocates nothing. A nested call finds it taken (moved out) and uses its own.
   std::string text;
@@ -70,8 +72,10 @@ enum class VisitEnd {
 struct VisitLogState {
   std::vector<std::string> floors;  // control-file names, in the order chosen
   VisitEnd end = VisitEnd::kNone;
-  std::string endDetails;  // what follows end=<how> on the visit line
+  std::string endDetails;       // what follows end=<how> on the visit line
+  bool recordNotSaved = false;  // the last save of the caller's record found none
   bool visitWritten = false;
+  bool logFailed = false;  // the sysop was told that QUARN.LOG cannot be written
   // The home directory as the sysop wrote it on the command line (case and
   // separators kept, trailing blanks removed).
   std::string homeAsWritten;

@@ -55,18 +55,6 @@ LogStamp StampOf(DoorSession& session) {
   return {clock.DateText(), clock.TimeText(), session.nodeNumber};
 }
 
-// One write through the platform; a log that cannot be written is no fault of
-// the visit, which goes on exactly as it would without the log.
-void Append(DoorSession& session, const std::string& line) {
-  if (session.homeDirectory.empty()) return;
-  try {
-    session.platform.files->AppendText(session.homeDirectory + std::string(hostdata::kVisitLogFile),
-                                       line);
-  } catch (const Fault&) {
-    // Nowhere else to put it: the diagnostics carry only the reports.
-  }
-}
-
 void Diagnose(DoorSession& session, const std::string& line) {
   if (session.platform.diagnostics == nullptr) return;
   std::string text = "quarn: " + line;
@@ -76,6 +64,29 @@ void Diagnose(DoorSession& session, const std::string& line) {
 
 std::string FullPath(DoorSession& session, const std::string& path) {
   return session.platform.files->FullPath(path);
+}
+
+std::string LogPath(const DoorSession& session) {
+  return session.homeDirectory + std::string(hostdata::kVisitLogFile);
+}
+
+// One write through the platform; a log that cannot be written is no fault of
+// the visit, which goes on exactly as it would without the log. The sysop
+// hears of it once, on the diagnostics, once start-up is over: a start-up
+// stop is said in one plain line of its own (a home directory that is not
+// there, say), which names what to mend.
+void Append(DoorSession& session, const std::string& line) {
+  if (session.homeDirectory.empty()) return;
+  try {
+    session.platform.files->AppendText(LogPath(session), line);
+  } catch (const Fault& fault) {
+    if (session.visitLog.logFailed || !session.visitLog.startupOver) return;
+    session.visitLog.logFailed = true;
+    // The sysop gets the full path and the system's words for what failed.
+    const std::string reason = fault.reason().empty() ? fault.what() : fault.reason();
+    Diagnose(session, std::string(hostdata::kVisitLogFile) + " cannot be written: " +
+                          FullPath(session, LogPath(session)) + ": " + reason);
+  }
 }
 
 struct InFlight {
@@ -222,13 +233,46 @@ void LogStartupStop(DoorSession& session, std::string_view what, const std::stri
   });
 }
 
+void NoteSave(DoorSession& session, hostdata::SaveResult result) noexcept {
+  using hostdata::SaveResult;
+  if (result == SaveResult::kNothingLoaded) return;
+  session.visitLog.recordNotSaved = result != SaveResult::kSaved;
+  if (result == SaveResult::kSaved) return;
+  Quietly([&] {
+    const std::string players = hostdata::PlayersFile(session);
+    std::string detail = "no record of " + session.player.playerName + ": not saved";
+    if (result == SaveResult::kFileGone) detail += " (the file was gone and is created empty)";
+    const std::string line = EventLine(StampOf(session), "record-not-saved",
+                                       FullPath(session, players), session.stepName, detail);
+    Append(session, line);
+    Diagnose(session, line);
+  });
+}
+
+void NoteMarkerFound(DoorSession& session) noexcept {
+  if (!hostdata::MarkedInProgram(session.player)) return;
+  Quietly([&] {
+    LogEvent(session, "marked-inside", hostdata::PlayersFile(session),
+             "the record of " + session.player.playerName +
+                 " is already marked inside: a visit on another node, or one that ended early");
+  });
+}
+
 void LogVisit(DoorSession& session) noexcept {
   Quietly([&] {
     VisitLogState& log = session.visitLog;
     if (log.visitWritten) return;
     log.visitWritten = true;
+    const platform::Diagnostics* diagnostics = session.platform.diagnostics;
+    if (diagnostics != nullptr && diagnostics->Dropped() > 0) {
+      Append(session, EventLine(StampOf(session), "diagnostics-dropped", "standard error", "",
+                                std::to_string(diagnostics->Dropped()) +
+                                    " lines dropped: standard error took no more"));
+    }
+    std::string details = log.endDetails;
+    if (log.recordNotSaved) details += std::string(details.empty() ? "" : " ") + "record=not-saved";
     Append(session, VisitLine(StampOf(session), session.modem.callerName, session.player.playerName,
-                              log.floors, log.end, log.endDetails));
+                              log.floors, log.end, details));
   });
 }
 

@@ -7,6 +7,7 @@
 // change the visit. The line builders throw only std::bad_alloc.
 //
 //   <date> <time> node=<n> visit board="<b>" player="<p>" floors=<A,B|-> end=<how> [details]
+//     [record=not-saved]
 //   <date> <time> node=<n> event=<what> file="<full path>" [step="<s>"] [detail="<text>"]
 // with the date as yyyy-mm-dd and the time as hh:mm:ss.
 #pragma once
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "door/state.h"
+#include "hostdata/playerrecord.h"
 
 namespace quarn {
 struct DoorSession;
@@ -69,6 +71,13 @@ void LogFaultReport(DoorSession& session, const std::string& fallbackPath = "") 
 // told the same way.
 void LogStartupStop(DoorSession& session, std::string_view what, const std::string& path,
                     std::string_view detail = "", std::string_view plain = "") noexcept;
+// What a save of the caller's record did: one that found no record writes the
+// event record-not-saved (and its diagnostic) naming the player, and the
+// visit line says record=not-saved until a later save writes the record.
+void NoteSave(DoorSession& session, hostdata::SaveResult result) noexcept;
+// At start-up: the event marked-inside when the record loaded already carries
+// the in-program marker (another node's visit, or one that died).
+void NoteMarkerFound(DoorSession& session) noexcept;
 // Appends the visit line, once; the session end and the program end call it.
 // Nothing without a home directory.
 void LogVisit(DoorSession& session) noexcept;

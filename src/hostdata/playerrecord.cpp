@@ -21,10 +21,6 @@ namespace {
 constexpr int kNameLetterCount = 12;  // "A" to "L"
 constexpr int kBuiltLength = 238;     // everything before the two closing blanks
 
-std::string PlayersFile(const DoorSession& session) {
-  return session.host.dataDirectory + std::string(kPlayersFile);
-}
-
 std::string ColumnOf(const std::string& record, Column column) {
   return record.substr(static_cast<size_t>(column.offset), static_cast<size_t>(column.width));
 }
@@ -133,6 +129,10 @@ void TakeColumns(PlayerRecord& player, const std::string& record) {
 
 }  // namespace
 
+std::string PlayersFile(const DoorSession& session) {
+  return session.host.dataDirectory + std::string(kPlayersFile);
+}
+
 template <typename T>
 void NumberField<T>::Set(T v) {
   value = v;
@@ -195,11 +195,16 @@ bool LoadPlayerRecord(DoorSession& session) {
   return true;
 }
 
-void MarkInProgram(DoorSession& session) {
+bool MarkedInProgram(const PlayerRecord& player) {
+  return player.markerField.size() > static_cast<size_t>(kInProgramAt) &&
+         player.markerField[kInProgramAt] == '+';
+}
+
+SaveResult MarkInProgram(DoorSession& session) {
   session.player.markerField.resize(static_cast<size_t>(kMarker.width), ' ');
   session.player.markerField[kInProgramAt] = '+';
   session.player.recordLoaded = true;
-  SavePlayerRecord(session);
+  return SavePlayerRecord(session);
 }
 
 void ClearInProgram(DoorSession& session) {
@@ -252,9 +257,11 @@ std::string BuildRecord(const PlayerRecord& player) {
   return PadRight(out, kBuiltLength) + "  ";
 }
 
-void SavePlayerRecord(DoorSession& session) {
-  if (!session.player.recordLoaded) return;
+SaveResult SavePlayerRecord(DoorSession& session) {
+  if (!session.player.recordLoaded) return SaveResult::kNothingLoaded;
   PlayerRecord& player = session.player;
+  // Asked before the open, which creates a missing file.
+  const bool hadFile = session.platform.files->CanOpen(PlayersFile(session));
   auto file = session.platform.files->OpenRecords(PlayersFile(session), kRecordLength,
                                                   platform::RecordAccess::kReadWrite);
   // The record found at the load is read again on its own: while it still
@@ -266,9 +273,10 @@ void SavePlayerRecord(DoorSession& session) {
   } else {
     n = ScanForName(*file, player.playerName, nullptr);
   }
-  if (!n) return;
+  if (!n) return hadFile ? SaveResult::kNoRecord : SaveResult::kFileGone;
   file->Write(*n, BuildRecord(player));
   player.recordNumber = *n;
+  return SaveResult::kSaved;
 }
 
 }  // namespace quarn::hostdata

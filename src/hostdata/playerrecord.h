@@ -63,6 +63,8 @@ extern template std::string ColumnText(const NumberField<int32_t>& field, int wi
 int16_t ColumnInt16(std::string_view text);
 int32_t ColumnInt32(std::string_view text);
 
+// The player file in the host game's data directory.
+std::string PlayersFile(const DoorSession& session);
 // Scans the player file for the name (compared upper-cased), reading it in large
 // blocks; the record number, or nothing when the file ends or a record whose
 // first byte is below 32 or above 128 ends the search.
@@ -78,15 +80,23 @@ std::vector<MarkedPlayer> FindMarkedPlayers(DoorSession& session);
 // Takes the matching record into session.player and notes its number; false
 // when none matches.
 bool LoadPlayerRecord(DoorSession& session);
-// Marker "+", RecordLoaded set, save.
-void MarkInProgram(DoorSession& session);
+// What a save did: wrote the record, had nothing to write (RecordLoaded not
+// set), or found no record of the caller and wrote nothing, in a file that
+// was there or in one that was gone (the open created it empty).
+enum class SaveResult { kSaved, kNothingLoaded, kNoRecord, kFileGone };
+// True when the record carries the in-program marker ("+"): a visit on another
+// node, or one that ended without clearing it.
+bool MarkedInProgram(const PlayerRecord& player);
+// Marker "+", RecordLoaded set, save; what the save did.
+SaveResult MarkInProgram(DoorSession& session);
 // The numbers from their texts, the name indexes and TripsUsedToday;
 // numbersDerived set.
 void DerivePlayerNumbers(DoorSession& session);
 // Writes session.player over the caller's record with one positioned write:
 // the record the load found while it still holds the caller's name, else the
 // one a new scan finds; nothing when RecordLoaded is not set or none matches.
-void SavePlayerRecord(DoorSession& session);
+// Throws Fault when the file cannot be opened or written.
+SaveResult SavePlayerRecord(DoorSession& session);
 // Marker blank.
 void ClearInProgram(DoorSession& session);
 // Writes TripsUsedToday's decimal text over the extension area from character

@@ -145,10 +145,11 @@ class Files {
   virtual bool Unchanged(const std::string& path, const FileStamp& stamp) = 0;
   // Creates or replaces the file with the given bytes. Throws Fault on failure.
   virtual void WriteText(const std::string& path, std::string_view bytes) = 0;
-  // Appends the bytes (creating the file when missing) in one open. A file whose
-  // last byte is a Ctrl-Z gets them in place of that byte, where readers (who
-  // stop at it) see them; a writer appending at the same time is never
-  // overwritten. Throws Fault.
+  // Appends the bytes (creating the file when missing) in one open. A file that
+  // ends in a run of Ctrl-Z bytes gets them from the run's first byte on, where
+  // readers (who stop at it) see them; a run of more than one byte becomes
+  // blanks before their line break. A writer appending at the same time is
+  // never overwritten. Throws Fault.
   virtual void AppendText(const std::string& path, std::string_view bytes) = 0;
   // Creates or replaces every file of the set, each whole: no reader ever
   // sees one of them half written. Throws Fault naming the file that could not

@@ -444,6 +444,9 @@ TEST_P(FilesTest, AppendGoesInPlaceOfATrailingCtrlZ) {
       {"old\r\n\x1a", "old\r\nnew\r\n"},
       {"\x1a", "new\r\n"},
       {"old\r\n\x1aSAUCE00", "old\r\n\x1aSAUCE00new\r\n"},  // not last: nothing is cut
+      // A longer run: the line from its first byte on, the rest blanks before the break.
+      {"old\r\n\x1a\x1a\x1a", "old\r\nnew  \r\n"},
+      {"\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", "new       \r\n"},
   };
   for (const auto& c : cases) {
     b().Put("NEWS.TXT", c.before);
@@ -571,15 +574,18 @@ TEST(LinuxFiles, TwoNodesAppendingAfterACtrlZAtOnceKeepBothLines) {
   // right before this one writes over the Ctrl-Z.
   const struct {
     const char* moment;
+    const char* before;
     bool atTheLook;
     const char* after;
   } cases[] = {
-      {"at the look", true, "old\r\nother\r\nnew\r"},
-      {"at the write", false, "old\r\nnew\r\nother\r\n"},
+      {"at the look", "old\r\n\x1a", true, "old\r\nother\r\nnew\r"},
+      {"at the write", "old\r\n\x1a", false, "old\r\nnew\r\nother\r\n"},
+      {"at the look, a run", "old\r\n\x1a\x1a\x1a", true, "old\r\nother  \r\nnew\r"},
+      {"at the write, a run", "old\r\n\x1a\x1a\x1a", false, "old\r\nnew  \r\nother\r\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    WriteDiskFile(dir.path() / "NEWS.TXT", "old\r\n\x1a");
+    WriteDiskFile(dir.path() / "NEWS.TXT", c.before);
     LinuxFiles node1(dir.path().string()), node2(dir.path().string());
     const auto other = [&] { node2.AppendText("NEWS.TXT", "other\r\n"); };
     if (c.atTheLook) {

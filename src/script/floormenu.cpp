@@ -13,6 +13,7 @@
 #include "hostdata/playerrecord.h"
 #include "hostdata/state.h"
 #include "platform/platform.h"
+#include "script/loading.h"
 #include "script/runner.h"
 #include "script/scripterror.h"
 #include "script/state.h"
@@ -115,7 +116,7 @@ void ChooseFloor(DoorSession& session, int n) {
   // The trip counts only once the IGM's first script has opened.
   ++session.player.tripsUsedToday;
   hostdata::StoreTripsUsed(session);
-  hostdata::SavePlayerRecord(session);
+  door::NoteSave(session, hostdata::SavePlayerRecord(session));
 }
 
 // One answer (upper-cased, not empty); true when it leaves for the runner.
@@ -156,7 +157,9 @@ void FloorMenu(DoorSession& session) {
 std::string ControlFileFor(DoorSession& session, int n) {
   const auto& list = session.settings.installedIgmList;
   if (n < 1 || static_cast<size_t>(n) > list.size()) return "";
-  for (const std::string& name : ControlFileNames(list[static_cast<size_t>(n) - 1])) {
+  const std::string_view entry = list[static_cast<size_t>(n) - 1];
+  if (!StaysInHome(TrimRight(entry))) return "";
+  for (const std::string& name : ControlFileNames(entry)) {
     if (CanOpenFile(session, session.homeDirectory + name)) return name;
   }
   return "";

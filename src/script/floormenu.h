@@ -25,7 +25,7 @@ void FloorMenu(DoorSession& session);
 
 // The control-file name for entry n (1-based): the first try with ".ZOR", then
 // ".LOR", each only when the entry has no dot, upper-cased; script error 14
-// when neither can be opened.
+// when neither can be opened or the entry leaves the home directory.
 std::string FindControlFile(DoorSession& session, int n);
 // The same name, or "" where FindControlFile reports the script error.
 std::string ControlFileFor(DoorSession& session, int n);

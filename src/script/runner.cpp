@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "script/commandtable.h"
 #include "script/floormenu.h"
+#include "script/loading.h"
 #include "script/macros.h"
 #include "script/scripterror.h"
 #include "script/state.h"
@@ -121,6 +122,7 @@ void RunLine(DoorSession& session, bool writtenSlash) {
 void RunCycle(DoorSession& session) {
   RunnerState& runner = *session.runner;
   door::PollEvents(session);
+  door::ShowWhileBusy(session);
   const bool atEnd = !runner.openScript || runner.openScript->AtEnd();
   // A script of the longest countable length still reaches its end normally.
   if (!atEnd || runner.lineCounter < kMaxLineCounter) {
@@ -151,7 +153,10 @@ void InitFile(DoorSession& session, const std::string& name) {
   RunnerState& runner = *session.runner;
   runner.openScript.reset();
   const std::string path = session.homeDirectory + name;
-  if (!CanOpenFile(session, path)) ReportScriptError(session, ScriptError::kScriptMissing);
+  // A control file's third line is a name in the home directory, as /LOAD:'s is.
+  if (!StaysInHome(name) || !CanOpenFile(session, path)) {
+    ReportScriptError(session, ScriptError::kScriptMissing);
+  }
   OpenScript(session, path);
   runner.lineStarts.push_back(0);
   const ScriptError error = ReadHeader(*runner.openScript, runner.scriptDialect);

@@ -22,7 +22,8 @@ inline constexpr int kMaxLineLength = 254;
 // 1 when the file can be opened for reading, 0 otherwise; never reports.
 bool CanOpenFile(DoorSession& session, const std::string& path);
 // Makes HomeDirectory + name the open script after validating its header in
-// ScriptDialect (script errors 8, 6, 27); LineCounter becomes 2.
+// ScriptDialect (script errors 8, 6, 27; 8 too for a name that leaves the home
+// directory, see StaysInHome); LineCounter becomes 2.
 void InitFile(DoorSession& session, const std::string& name);
 // The header's error in the dialect: kBadHostScript or kBadLordScript unless
 // it begins with the dialect's prefix (case ignored) and has at least 21

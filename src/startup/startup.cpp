@@ -116,7 +116,8 @@ void FindCaller(DoorSession& session) {
   }
   session.player.playerName = playerName;
   LoadRecordElseStop(session);
-  hostdata::MarkInProgram(session);
+  door::NoteMarkerFound(session);
+  door::NoteSave(session, hostdata::MarkInProgram(session));
   door::ClearScreen(session);
   if (session.player.level < 1) session.player.level = 1;
   door::ColourOut(session, "`7");
@@ -137,7 +138,7 @@ void DailyReset(DoorSession& session) {
   player.extensionArea.replace(hostdata::kTripsUsedAt, 2, "  ");
   player.lastTripDay = LeadingInt16(today);
   player.tripsUsedToday = 0;
-  hostdata::SavePlayerRecord(session);
+  door::NoteSave(session, hostdata::SavePlayerRecord(session));
 }
 
 // Steps 14-20: the visit's values, the settings and the list of floors.

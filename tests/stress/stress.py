@@ -27,6 +27,7 @@ sys.path.insert(0, str(HERE))
 import caller  # noqa: E402
 import cases  # noqa: E402
 import fixture  # noqa: E402
+import records  # noqa: E402
 import sweeps  # noqa: E402
 
 
@@ -63,16 +64,19 @@ def run_all(run):
                   lambda: sweeps.case_flood(run, "/INPUT:", 1)]
     background += [lambda p=p, i=i: sweeps.case_every_byte(run, *p, i)
                    for i, p in enumerate(sweeps.PROMPTS)]
-    with ThreadPoolExecutor(len(background) + 3) as pool:
+    with ThreadPoolExecutor(len(background) + 5) as pool:
         waiting = [pool.submit(keep, make) for make in background]
         keep(lambda: cases.case_concurrent(run))
         front = [pool.submit(keep, make) for make in (
             lambda: cases.case_signal(run, signal.SIGKILL),
             lambda: cases.case_signal(run, signal.SIGTERM),
-            lambda: cases.case_hangups(run))]
+            lambda: cases.case_hangups(run),
+            lambda: records.case_two_nodes(run),
+            lambda: records.case_players_cut(run))]
         for job in front + waiting:
             job.result()
-    order = ["50 players", "SIGKILL", "SIGTERM", "hang-up", "a caller who never",
+    order = ["50 players", "SIGKILL", "SIGTERM", "hang-up", "one player on two nodes",
+             "PLAYERS.DAT cut", "a caller who never",
              "8 MB input flood at the floor", "8 MB input flood at /INPUT", "every byte"]
     return sorted(done, key=lambda t: next(i for i, o in enumerate(order) if t.name.startswith(o)))
 

@@ -335,8 +335,17 @@ void MemFiles::AppendText(const std::string& path, std::string_view bytes) {
   const std::string key = Find(path);
   CheckWritable(key, path);
   std::string text = Get(key);
-  if (!bytes.empty() && !text.empty() && text.back() == '\x1a') text.pop_back();
-  Store(key, text + std::string(bytes));
+  size_t run = 0;
+  while (bytes.size() >= 2 && run < text.size() && text[text.size() - 1 - run] == '\x1a') ++run;
+  if (run == 0) {
+    Store(key, text + std::string(bytes));
+    return;
+  }
+  // As the real files do: from the run's first byte on, the rest of it blanks.
+  const size_t body = bytes.find_last_not_of("\r\n") + 1;
+  text.resize(text.size() - run);
+  Store(key, text + std::string(bytes.substr(0, body)) + std::string(run - 1, ' ') +
+                 std::string(bytes.substr(body)));
 }
 
 void MemFiles::Put(const std::string& path, std::string bytes) {

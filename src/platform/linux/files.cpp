@@ -238,13 +238,38 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
 
 constexpr char kCtrlZ = 26;
 
-// The offset of the file's last byte when that byte is a Ctrl-Z, else -1.
-off_t TrailingCtrlZ(int fd) {
+// The run of Ctrl-Z bytes that ends the file: where it starts and how long it
+// is; length 0 when the last byte is no Ctrl-Z (or the file cannot be read).
+struct CtrlZRun {
+  off_t at = 0;
+  off_t length = 0;
+};
+
+CtrlZRun TrailingCtrlZ(int fd) {
   struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_size == 0) return -1;
-  char last = 0;
-  if (pread(fd, &last, 1, info.st_size - 1) != 1 || last != kCtrlZ) return -1;
-  return info.st_size - 1;
+  if (fstat(fd, &info) != 0 || info.st_size == 0) return {};
+  constexpr off_t kBlock = 4096;
+  char block[kBlock];
+  off_t at = info.st_size;
+  while (at > 0) {
+    const off_t from = at > kBlock ? at - kBlock : 0;
+    const ssize_t got = pread(fd, block, static_cast<size_t>(at - from), from);
+    if (got != at - from) return {};
+    off_t i = got;
+    while (i > 0 && block[i - 1] == kCtrlZ) --i;
+    at = from + i;
+    if (i > 0) break;
+  }
+  return {at, info.st_size - at};
+}
+
+// The bytes with `blanks` blanks put in before the line break that ends them.
+std::string PaddedBeforeLineBreak(std::string_view bytes, size_t blanks) {
+  const size_t body = bytes.find_last_not_of("\r\n") + 1;  // npos + 1 is 0
+  std::string padded(bytes.substr(0, body));
+  padded.append(blanks, ' ');
+  padded.append(bytes.substr(body));
+  return padded;
 }
 
 // One write at the end of an O_APPEND descriptor, so lines appended by other
@@ -258,25 +283,29 @@ bool AppendOnce(int fd, std::string_view bytes) {
   return r >= 0 && static_cast<size_t>(r) == bytes.size();
 }
 
-// Puts the bytes in place of the Ctrl-Z at `at` without ever covering what
-// another writer appends meanwhile. All but the last byte are appended first
-// (readers still stop at the Ctrl-Z); when they landed right behind it, one
-// positioned write puts the whole text over the Ctrl-Z and that append, bytes
-// no one else writes. Otherwise someone appended in between and the text stays
+// Puts the bytes in place of the Ctrl-Z run without ever covering what another
+// writer appends meanwhile. All but the last byte are appended first (readers
+// still stop at the first Ctrl-Z); when they landed right behind the run, one
+// positioned write covers the run and that append, bytes no one else writes:
+// the text from the run's first byte on, a run longer than one byte turned into
+// blanks before its line break (the space is there, and nothing else may fill
+// it without a lock). Otherwise someone appended in between and the text stays
 // where it landed, its line ended by the CR.
-bool PutInPlaceOfCtrlZ(int fd, off_t at, std::string_view bytes) {
+bool PutInPlaceOfCtrlZ(int fd, CtrlZRun run, std::string_view bytes) {
   const std::string_view claim = bytes.substr(0, bytes.size() - 1);
   if (!AppendOnce(fd, claim)) return false;
-  if (lseek(fd, 0, SEEK_CUR) != at + 1 + static_cast<off_t>(claim.size())) return true;
+  const off_t end = run.at + run.length + static_cast<off_t>(claim.size());
+  if (lseek(fd, 0, SEEK_CUR) != end) return true;
+  const std::string text = PaddedBeforeLineBreak(bytes, static_cast<size_t>(run.length - 1));
   // pwrite on an O_APPEND descriptor would append.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return false;
   ssize_t r;
   do {
-    r = pwrite(fd, bytes.data(), bytes.size(), at);
+    r = pwrite(fd, text.data(), text.size(), run.at);
   } while (r < 0 && errno == EINTR);
-  if (r >= 0 && static_cast<size_t>(r) != bytes.size()) errno = ENOSPC;
-  return r >= 0 && static_cast<size_t>(r) == bytes.size();
+  if (r >= 0 && static_cast<size_t>(r) != text.size()) errno = ENOSPC;
+  return r >= 0 && static_cast<size_t>(r) == text.size();
 }
 
 }  // namespace
@@ -391,8 +420,9 @@ void LinuxFiles::AppendText(const std::string& path, std::string_view bytes) {
   int fd = OpenRegular(linuxPath, O_RDWR | O_APPEND | O_CREAT, info);
   if (fd == -1 && errno == EACCES) fd = OpenRegular(linuxPath, O_WRONLY | O_APPEND, info);
   if (fd < 0) ThrowFault("cannot open", path, fd == kNotRegular ? kNotRegular : errno);
-  const off_t ctrlZ = bytes.empty() ? -1 : TrailingCtrlZ(fd);
-  const bool written = ctrlZ < 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, ctrlZ, bytes);
+  // A single byte leaves nothing to claim the run with.
+  const CtrlZRun run = bytes.size() < 2 ? CtrlZRun() : TrailingCtrlZ(fd);
+  const bool written = run.length == 0 ? AppendOnce(fd, bytes) : PutInPlaceOfCtrlZ(fd, run, bytes);
   const int error = errno;
   close(fd);
   if (!written) ThrowFault("cannot append to", path, error);

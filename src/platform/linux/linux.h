@@ -214,9 +214,11 @@ class LinuxSerialKit : public SerialKit {
 // -1 when fd is not a handed-over open descriptor or no copy can be made.
 int HandedOverPort(int fd);
 
-// SIGHUP, SIGTERM, SIGINT and SIGQUIT set a flag (read by HangupSignalled)
-// and wake any wait; SIGPIPE and SIGXFSZ are ignored (the write fails
-// instead); SIGIO is counted (ChannelStirs). Safe to call more than once.
+// SIGHUP, SIGTERM, SIGINT, SIGQUIT and the stray ones whose default would end
+// the process without a fault (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGPWR, SIGSTKFLT) set a flag (read by HangupSignalled) and wake any wait; SIGPIPE and
+// SIGXFSZ are ignored (the write fails instead); SIGIO is counted (ChannelStirs). Safe to call more
+// than once.
 void InstallSignalHandlers();
 // Counts SIGIO in ChannelStirs; a channel installs it before it asks the
 // kernel to signal its descriptors. Safe to call more than once.

@@ -10,6 +10,16 @@ namespace quarn::platform {
 
 namespace {
 
+constexpr int kHangupSignals[] = {
+    SIGHUP,    SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 // A signal handler can reach nothing else: the one process-wide state.
 volatile sig_atomic_t hangup = 0;
 int wakeRead = -1;
@@ -42,9 +52,10 @@ void InstallSignalHandlers() {
   action.sa_handler = OnHangup;
   sigemptyset(&action.sa_mask);
   // An interrupt or quit from the board's side is a caller gone, as a hang-up is.
-  for (const int hangupSignal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
-    sigaction(hangupSignal, &action, nullptr);
-  }
+  // So is every other signal whose default would end the visit without a fault
+  // of ours (a timer, a CPU limit, a power failure, a stray user signal): the
+  // sender wants the process gone, and the session end keeps the record sound.
+  for (const int hangupSignal : kHangupSignals) sigaction(hangupSignal, &action, nullptr);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
   // A write past the file size limit then fails (EFBIG) and is a fault.

@@ -17,8 +17,12 @@ class StderrDiagnostics : public Diagnostics {
  public:
   StderrDiagnostics(const StdioRole& role, const SerialKit& serial)
       : role_(role), serial_(serial) {}
-  // The text and a line feed in one write, when the rules above allow.
+  // The text and a line feed, when the rules above allow, in writes of at most
+  // PIPE_BUF bytes, each only once a zero-timeout poll finds room: a pipe that
+  // nobody reads never holds the visit. What does not fit is dropped (and
+  // counted); descriptor 2 stays blocking, as others sharing it expect.
   void Line(std::string_view text) override;
+  int Dropped() const override { return dropped_; }
   // True when a line held back while the screen was drawn is to be written
   // once the screen has been given back: the screen was drawn on a terminal
   // and standard error is not the caller's channel.
@@ -29,6 +33,7 @@ class StderrDiagnostics : public Diagnostics {
   bool Allowed() const;
   const StdioRole& role_;
   const SerialKit& serial_;
+  int dropped_ = 0;
 };
 
 }  // namespace quarn::platform
