@@ -6,8 +6,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -127,6 +130,21 @@ struct TryRun {
   std::vector<quarn::cli::StreamPlace> places;
 };
 
+// How long --connect waits for the board's socket to take the connection.
+constexpr double kConnectSeconds = 10;
+
+// --connect, before anything is written: "" with the connection in
+// `connection` (-1 for none), else the error line.
+std::string ConnectForBoard(const quarn::cli::Options& options, int& connection) {
+  connection = -1;
+  if (options.connect.empty()) return "";
+  const quarn::platform::Connection made =
+      quarn::platform::ConnectTo(options.connectHost, options.connectPort, kConnectSeconds);
+  if (made.fd < 0) return "quarn: --connect " + options.connect + ": " + made.error;
+  connection = made.fd;
+  return "";
+}
+
 void RunSession(quarn::DoorSession& session, const std::string& commandLine) {
   try {
     quarn::startup::RunVisit(session, commandLine);
@@ -139,8 +157,10 @@ void RunSession(quarn::DoorSession& session, const std::string& commandLine) {
 // A standard stream closed at start is no keyboard, screen or channel. A
 // replay reads no key and draws nothing. The plain line of a start-up stop to
 // say now that the screen is given back ("" for none).
-std::string RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& commandLine,
-                        bool utf8, const quarn::platform::StandardStreams& streams, TryRun* run) {
+// connection: the caller's socket made by --connect, or -1.
+std::string RunOneVisit(quarn::platform::LinuxFiles& files, const quarn::cli::Options& options,
+                        const std::string& commandLine, int connection,
+                        const quarn::platform::StandardStreams& streams, TryRun* run) {
   quarn::platform::InstallSignalHandlers();
   quarn::platform::StdioRole role;
   role.inputOpen = streams.open[STDIN_FILENO];
@@ -151,7 +171,9 @@ std::string RunOneVisit(quarn::platform::LinuxFiles& files, const std::string& c
   std::optional<quarn::platform::LinuxKeyboard> keyboard;
   if (!replay) display.emplace(role), keyboard.emplace(role);
   quarn::platform::LinuxSerialKit serial(role);
-  serial.SetUtf8(utf8);
+  serial.SetUtf8(options.utf8);
+  serial.SetRaw(options.raw);
+  if (connection >= 0) serial.UseConnection(connection);
   quarn::platform::Console console(display ? &*display : nullptr);
   quarn::platform::StderrDiagnostics diagnostics(role, serial);
 
@@ -233,8 +255,7 @@ int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& option
   quarn::platform::LinuxFiles sandboxFiles;
   const std::string error = EnterSandbox(sandboxFiles, options.tryFolder, sandbox);
   if (!error.empty()) return Refuse(error, false);
-  const std::string stopLine =
-      RunOneVisit(files, sandbox->commandLine, options.utf8, streams, &run);
+  const std::string stopLine = RunOneVisit(files, options, sandbox->commandLine, -1, streams, &run);
   if (!stopLine.empty()) Warn(stopLine);
   return FinishTry(files, options, *sandbox, run);
 }
@@ -256,26 +277,39 @@ int main(int argc, char** argv) {
   if (options.help) return Print(quarn::cli::HelpText(DocPlace()));
   if (options.version) return Print(quarn::cli::VersionText(QUARN_BUILD_VERSION));
 
+  if (!options.nodeDir.empty() && chdir(options.nodeDir.c_str()) != 0) {
+    return Refuse(
+        "quarn: --node-dir " + options.nodeDir + ": cannot enter: " + std::strerror(errno), false);
+  }
   quarn::platform::LinuxFiles files;
   if (options.check || options.inside || !options.clearInside.empty()) {
     return RunSysopTool(files, options);
   }
   // Before anything of our own is opened, so the handle named is the board's.
   std::string commandLine = options.commandLine;
+  quarn::cli::DropFile drop;
   if (!options.dropFile.empty()) {
-    quarn::cli::DropFile drop;
-    std::string error = quarn::cli::ReadDropFile(files, options.dropFile, drop);
+    const std::string error = quarn::cli::ReadDropFile(files, options.dropFile, drop,
+                                                       options.stdio || !options.connect.empty());
     if (!error.empty()) return Refuse(error, false);
+  }
+  int connection = -1;
+  if (const std::string error = ConnectForBoard(options, connection); !error.empty()) {
+    return Refuse(error, false);
+  }
+  if (!options.dropFile.empty()) {
     const quarn::cli::NodeChoice choice =
         quarn::cli::ChooseNode(options.commandLine, drop, options.dropFile);
     if (!choice.warning.empty()) Warn(choice.warning);
-    error = quarn::cli::WriteNodeFiles(files, options.dropFile, drop, choice.node, options.stdio);
+    const std::string error = quarn::cli::WriteNodeFiles(files, options.dropFile, drop, choice.node,
+                                                         options.stdio, std::max(connection, 0));
     if (!error.empty()) return Refuse(error, false);
     commandLine = choice.commandLine;
   }
 
   if (options.tryFolder.empty()) {
-    const std::string stopLine = RunOneVisit(files, commandLine, options.utf8, streams, nullptr);
+    const std::string stopLine =
+        RunOneVisit(files, options, commandLine, connection, streams, nullptr);
     if (!stopLine.empty()) Warn(stopLine);
     return 0;
   }

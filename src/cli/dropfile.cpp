@@ -117,7 +117,8 @@ bool ReadNode(const std::vector<std::string>& lines, int line, DropFileResult& r
   return true;
 }
 
-DropFileResult ParseDoor32(const std::vector<std::string>& lines, int64_t commType) {
+DropFileResult ParseDoor32(const std::vector<std::string>& lines, int64_t commType,
+                           bool channelChosen) {
   if (commType > 2) {
     return Fail(Door32Line::kCommType,
                 "comm type " + std::to_string(commType) + " is not 0 (local), 1 or 2");
@@ -128,8 +129,11 @@ DropFileResult ParseDoor32(const std::vector<std::string>& lines, int64_t commTy
   DropFileResult result;
   result.file.format = DropFormat::kDoor32;
   result.file.channel = commType == 0 ? DropChannel::kLocal : DropChannel::kDescriptor;
-  if (commType != 0) {
-    const std::string_view handle = Field(lines, Door32Line::kHandle);
+  const std::string_view handle = Field(lines, Door32Line::kHandle);
+  if (commType != 0 && handle == kNoHandle) {
+    // A board running the door on a pseudo-terminal or pipes has no handle to give.
+    result.file.channel = DropChannel::kStdio;
+  } else if (commType != 0 && !channelChosen) {
     if (!AllDigits(handle)) {
       return Fail(Door32Line::kHandle, "the comm handle " + Quoted(handle) + " is no descriptor");
     }
@@ -179,10 +183,10 @@ std::vector<std::string> ReadLines(platform::Files& files, const std::string& pa
 
 }  // namespace
 
-DropFileResult ParseDropFile(const std::vector<std::string>& lines) {
+DropFileResult ParseDropFile(const std::vector<std::string>& lines, bool channelChosen) {
   if (lines.empty()) return Fail(1, "missing: the file is empty");
   const std::string first = UpperAscii(Field(lines, 1));
-  if (AllDigits(first)) return ParseDoor32(lines, DigitValue(first, 1000));
+  if (AllDigits(first)) return ParseDoor32(lines, DigitValue(first, 1000), channelChosen);
   std::string_view port = first;
   if (!port.empty() && port.back() == ':') port.remove_suffix(1);
   if (StartsWith(port, "COM") && AllDigits(port.substr(3))) {
@@ -207,31 +211,34 @@ std::vector<platform::TextFile> NodeFiles(const DropFile& file, DropChannel chan
 }
 
 std::string ApplyDropFile(platform::Files& files, const std::string& path, int16_t node,
-                          bool forceStdio) {
+                          bool forceStdio, int connectedPort) {
   DropFile drop;
-  const std::string error = ReadDropFile(files, path, drop);
+  const std::string error = ReadDropFile(files, path, drop, forceStdio || connectedPort > 0);
   if (!error.empty()) return error;
-  return WriteNodeFiles(files, path, drop, node, forceStdio);
+  return WriteNodeFiles(files, path, drop, node, forceStdio, connectedPort);
 }
 
-std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out) {
+std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out,
+                         bool channelChosen) {
   std::vector<std::string> lines;
   try {
     lines = ReadLines(files, path);
   } catch (const Fault& fault) {
     return "quarn: drop file: " + std::string(fault.what());
   }
-  const DropFileResult parsed = ParseDropFile(lines);
+  const DropFileResult parsed = ParseDropFile(lines, channelChosen);
   if (!parsed.ok) return DropFileError(path, parsed.line, parsed.problem);
   out = parsed.file;
   return "";
 }
 
 std::string WriteNodeFiles(platform::Files& files, const std::string& path, const DropFile& drop,
-                           int16_t node, bool forceStdio) {
-  const DropChannel channel = forceStdio ? DropChannel::kStdio : drop.channel;
-  int port = 0;
-  if (channel == DropChannel::kDescriptor) {
+                           int16_t node, bool forceStdio, int connectedPort) {
+  const DropChannel channel = connectedPort > 0 ? DropChannel::kDescriptor
+                              : forceStdio      ? DropChannel::kStdio
+                                                : drop.channel;
+  int port = connectedPort;
+  if (channel == DropChannel::kDescriptor && connectedPort <= 0) {
     port = drop.handle > INT_MAX ? -1 : platform::HandedOverPort(static_cast<int>(drop.handle));
     if (port < 0) {
       return DropFileError(path, Door32Line::kHandle,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -18,7 +19,7 @@ enum class DropChannel { kLocal, kDescriptor, kStdio };
 // The lines of DOOR32.SYS that are read, counted from 1, and its length.
 struct Door32Line {
   static constexpr int kCommType = 1;  // 0 local, 1 serial, 2 telnet
-  static constexpr int kHandle = 2;    // the open descriptor of types 1 and 2
+  static constexpr int kHandle = 2;    // the open descriptor of types 1 and 2, or kNoHandle
   static constexpr int kRealName = 6;
   static constexpr int kAlias = 7;
   static constexpr int kMinutesLeft = 9;
@@ -36,6 +37,9 @@ struct DoorSysLine {
   static constexpr int kShortCount = 31;
   static constexpr int kLongCount = 52;
 };
+
+// The comm handle of a caller on standard input and output (types 1 and 2).
+inline constexpr std::string_view kNoHandle = "-1";
 
 // More minutes than this (a board's "no limit") count as this many.
 inline constexpr int32_t kMostMinutes = 32767;
@@ -61,7 +65,10 @@ struct DropFileResult {
 // around a field do not count). A file that is short, or whose first line, a
 // name, the comm type, the handle or the minutes cannot be read, fails; so does
 // a name that a modem file cannot hold (a double quote with a comma, or first).
-DropFileResult ParseDropFile(const std::vector<std::string>& lines);
+// A DOOR32.SYS of comm type 1 or 2 with the handle kNoHandle has its caller on
+// standard input and output (kStdio). channelChosen: the caller's channel is
+// given otherwise (--stdio, --connect), so the handle is not read at all.
+DropFileResult ParseDropFile(const std::vector<std::string>& lines, bool channelChosen = false);
 
 // The modem file and the time-left file of the node for the drop file, its
 // caller on the given channel (port: the descriptor of a kDescriptor channel);
@@ -71,20 +78,25 @@ std::vector<platform::TextFile> NodeFiles(const DropFile& file, DropChannel chan
 
 // Reads the drop file at path and writes the node's modem file and time-left
 // file in the current directory, both or neither; forceStdio puts the caller
-// on standard input and output whatever the file says. A handle is checked to
-// be an open descriptor that the board handed over. "" on success, else the
-// one-line error naming the file (and its line), without a line end.
+// on standard input and output whatever the file says, and a connectedPort
+// above 0 (the connection quarn made, --connect) on that descriptor. Otherwise
+// a handle is checked to be an open descriptor that the board handed over. ""
+// on success, else the one-line error naming the file (and its line), without
+// a line end.
 std::string ApplyDropFile(platform::Files& files, const std::string& path, int16_t node,
-                          bool forceStdio);
+                          bool forceStdio, int connectedPort = 0);
 
 // --- The node number from the drop file ---
 
 // Reads and parses the drop file at path (nothing is written); "" on success,
 // else the one-line error naming the file (and its line).
-std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out);
+// channelChosen: the caller's channel is given otherwise (--stdio, --connect),
+// so the comm handle is not read.
+std::string ReadDropFile(platform::Files& files, const std::string& path, DropFile& out,
+                         bool channelChosen = false);
 // Writes the node files for a drop file already read, as ApplyDropFile does.
 std::string WriteNodeFiles(platform::Files& files, const std::string& path, const DropFile& drop,
-                           int16_t node, bool forceStdio);
+                           int16_t node, bool forceStdio, int connectedPort = 0);
 
 // The command line a visit with a drop file runs: when no N item comes before
 // the home item (an N inside the home path is no node item), the drop file's

@@ -55,6 +55,11 @@ TEST(ParseDropFile, ReadsEitherFormatTellingThemApartByLineOne) {
       {"door32 telnet", Door32(), DropFormat::kDoor32, DropChannel::kDescriptor, 7, "Quill", 45},
       {"door32 serial", Door32({{1, "1"}, {2, " 12 "}}), DropFormat::kDoor32,
        DropChannel::kDescriptor, 12, "Quill", 45},
+      // A board that runs the door on a pseudo-terminal or pipes has no handle.
+      {"door32 telnet on stdio", Door32({{2, "-1"}}), DropFormat::kDoor32, DropChannel::kStdio, -1,
+       "Quill", 45},
+      {"door32 serial on stdio", Door32({{1, "1"}, {2, " -1 "}}), DropFormat::kDoor32,
+       DropChannel::kStdio, -1, "Quill", 45},
       {"door32 local, handle unread", Door32({{1, "0"}, {2, "x"}}), DropFormat::kDoor32,
        DropChannel::kLocal, -1, "Quill", 45},
       {"door32 empty alias", Door32({{7, "   "}}), DropFormat::kDoor32, DropChannel::kDescriptor, 7,
@@ -136,6 +141,16 @@ TEST(ParseDropFile, AFileThatCannotBeUsedNamesItsLine) {
     EXPECT_EQ(r.line, c.line) << label;
     EXPECT_EQ(r.problem, c.problem) << label;
   }
+}
+
+TEST(ParseDropFile, AHandleIsNotReadWhenTheChannelIsChosenOtherwise) {
+  for (const char* handle : {"abc", "-4", "", "9"}) {
+    const DropFileResult r = ParseDropFile(Door32({{2, handle}}), true);
+    EXPECT_TRUE(r.ok) << handle << ": " << r.problem;
+    EXPECT_EQ(r.file.handle, -1) << handle;
+  }
+  // What else is wrong with the file still counts.
+  EXPECT_EQ(ParseDropFile(Door32({{2, "abc"}, {9, "-5"}}), true).line, 9);
 }
 
 TEST(ChooseNode, TheDropFilesNodeUnlessAnNItemComesBeforeTheHome) {
@@ -262,6 +277,12 @@ TEST(ApplyDropFile, TheHandleMustBeADescriptorTheBoardHandedOver) {
   // --stdio: the handle does not matter.
   EXPECT_EQ(ApplyDropFile(files, node.Path("DOOR32.SYS"), 0, true), "");
   EXPECT_EQ(node.Read("MODEM.CFG"), "Quill,1,0,8,0,1,0,0,1,0\r\n");
+
+  // A handle that is not even a number does not matter either, nor with a connection.
+  node.Write("DOOR32.SYS", Joined(Door32({{2, "none"}}), "\r\n"));
+  EXPECT_EQ(ApplyDropFile(files, node.Path("DOOR32.SYS"), 0, true), "");
+  EXPECT_EQ(ApplyDropFile(files, node.Path("DOOR32.SYS"), 0, false, 7), "");
+  EXPECT_EQ(node.Read("MODEM.CFG"), "Quill,7,0,8,0,1,0,0,0,0\r\n");
 
   // Standard error is inherited; as a port it would mean COM2, so a copy is named.
   node.Write("DOOR32.SYS", Joined(Door32({{2, "2"}}), "\r\n"));

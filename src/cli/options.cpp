@@ -16,7 +16,7 @@ struct OptionEntry {
 };
 
 // In the order --help lists them.
-constexpr std::array<OptionEntry, 12> kOptions = {{
+constexpr std::array<OptionEntry, 15> kOptions = {{
     {"help", "", "print this text and exit", [](Options& o, const std::string&) { o.help = true; }},
     {"version", "", "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; }},
@@ -53,6 +53,17 @@ constexpr std::array<OptionEntry, 12> kOptions = {{
      [](Options& o, const std::string&) { o.inside = true; }},
     {"clear-inside", "NAME", "blank that player's in-program marker (after a crash)",
      [](Options& o, const std::string& v) { o.clearInside = v; }},
+    // The board's set-up.
+    {"node-dir", "DIR",
+     "run in the node directory DIR: change there first (relative\n"
+     "                   paths after it, the # item's too, are taken from DIR)",
+     [](Options& o, const std::string& v) { o.nodeDir = v; }},
+    {"connect", "HOST:PORT",
+     "connect to the board's socket ([IPv6]:PORT too), serve the\n"
+     "                   caller there, whatever the modem or drop file says",
+     [](Options& o, const std::string& v) { o.connect = v; }},
+    {"raw", "", "the caller's socket carries bytes as they are: no telnet",
+     [](Options& o, const std::string&) { o.raw = true; }},
 }};
 
 const OptionEntry* FindOption(std::string_view name) {
@@ -99,6 +110,34 @@ size_t TakeOption(const std::vector<std::string>& args, size_t at, Options& opti
   return joined ? at + 1 : at + 2;
 }
 
+// The board's set-up options, checked against each other; false with
+// options.error set when two of them contradict each other.
+bool CheckSetUp(Options& options) {
+  const struct {
+    bool clash;
+    const char* error;
+  } clashes[] = {
+      {!options.connect.empty() && options.stdio,
+       "--connect and --stdio contradict each other: the caller is on one or the other"},
+      {!options.connect.empty() && !options.tryFolder.empty(),
+       "--try plays a local visit: it takes no --connect"},
+      {!options.nodeDir.empty() && !options.tryFolder.empty(),
+       "--try runs in a node folder of its own: it takes no --node-dir"},
+  };
+  for (const auto& c : clashes) {
+    if (c.clash) {
+      options.error = c.error;
+      return false;
+    }
+  }
+  if (!options.connect.empty() &&
+      !SplitAddress(options.connect, options.connectHost, options.connectPort)) {
+    options.error = "--connect " + options.connect + ": not HOST:PORT or [IPv6]:PORT";
+    return false;
+  }
+  return true;
+}
+
 // The sysop's tools run one at a time, on a real node.
 std::string ToolClash(const Options& options) {
   const int tools = (options.check ? 1 : 0) + (options.inside ? 1 : 0) +
@@ -112,6 +151,26 @@ std::string ToolClash(const Options& options) {
 
 }  // namespace
 
+bool SplitAddress(std::string_view text, std::string& host, uint16_t& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
+  std::string_view name = text.substr(0, colon);
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+    name = name.substr(1, name.size() - 2);
+  } else if (name.find_first_of(":[]") != std::string_view::npos) {
+    return false;  // an IPv6 address needs its brackets
+  }
+  uint32_t value = 0;
+  for (const char c : text.substr(colon + 1)) {
+    if (c < '0' || c > '9' || value > 65535) return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (name.empty() || value == 0 || value > 65535) return false;
+  host = std::string(name);
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
 Options ParseOptions(const std::vector<std::string>& args, const char* charset) {
   Options options;
   options.utf8 = NamesUtf8(charset);
@@ -124,6 +183,7 @@ Options ParseOptions(const std::vector<std::string>& args, const char* charset) 
     at = TakeOption(args, at, options);
     if (at == 0) return options;
   }
+  if (!CheckSetUp(options)) return options;
   if (options.stdio && options.dropFile.empty() && !options.help && !options.version) {
     options.error = "--stdio applies to a drop file only (--dropfile PATH)";
     return options;

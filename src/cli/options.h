@@ -3,6 +3,7 @@
 // joined by single blanks as the board wrote it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ struct Options {
   bool inside = false;      // --inside: the players marked in the program
   std::string clearInside;  // --clear-inside NAME; "" when not given
 
+  // The board's set-up: where to start, how to reach the caller.
+  bool raw = false;         // --raw: no telnet on the channel, bytes as they are
+  std::string connect;      // --connect HOST:PORT as given; "" when none
+  std::string connectHost;  // its host, without the brackets of an IPv6 address
+  uint16_t connectPort = 0;
+  std::string nodeDir;  // --node-dir: the directory to run in; "" for the current one
   std::string commandLine;
   std::string error;  // one line when the options cannot be used; "" otherwise
 };
@@ -31,6 +38,10 @@ struct Options {
 // Parses the program's arguments (without the program name). charset is the
 // value of QUARN_CHARSET, or nullptr when it is not set. "--" ends the options.
 Options ParseOptions(const std::vector<std::string>& args, const char* charset);
+
+// Splits "HOST:PORT" or "[IPv6]:PORT" (port 1-65535); false, with nothing set,
+// when the text is not of that form.
+bool SplitAddress(std::string_view text, std::string& host, uint16_t& port);
 
 // What --help prints: usage, the command line, the options, where the docs are.
 std::string HelpText(std::string_view docDirectory);

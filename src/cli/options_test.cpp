@@ -95,6 +95,101 @@ TEST(ParseOptions, TryTakesTheFolderAndTheOtherOptions) {
   EXPECT_EQ(ParseOptions({"--replay=v.txt", "--try", "d"}, nullptr).replay, "v.txt");
 }
 
+TEST(ParseOptions, TheBoardsSetUpNodeDirectoryConnectionAndRawBytes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string nodeDir, host;
+    uint16_t port;
+    bool raw;
+    std::string error;
+  } cases[] = {
+      {{"--node-dir", "/srv/bbs/node3", "--dropfile", "door32.sys", "N3", "#../quarn"},
+       "/srv/bbs/node3",
+       "",
+       0,
+       false,
+       ""},
+      {{"--connect", "127.0.0.1:2323", "--raw", "N1"}, "", "127.0.0.1", 2323, true, ""},
+      {{"--connect=[::1]:65535", "--node-dir=n1", "N1"}, "n1", "::1", 65535, false, ""},
+      {{"--connect", "bbs.example:23", "--dropfile", "DOOR32.SYS", "N1"},
+       "",
+       "bbs.example",
+       23,
+       false,
+       ""},
+      {{"--raw", "--stdio", "--dropfile", "DOOR.SYS", "N1"}, "", "", 0, true, ""},
+      {{"--raw=1", "N1"}, "", "", 0, false, "--raw takes no value"},
+      {{"--node-dir", "", "N1"}, "", "", 0, false, "--node-dir needs DIR"},
+      {{"--connect"}, "", "", 0, false, "--connect needs HOST:PORT"},
+      {{"--connect", "127.0.0.1:2323", "--stdio", "--dropfile", "d", "N1"},
+       "",
+       "",
+       0,
+       false,
+       "--connect and --stdio contradict each other: the caller is on one or the other"},
+      {{"--try", "igms", "--connect", "h:1"},
+       "",
+       "",
+       0,
+       false,
+       "--try plays a local visit: it takes no --connect"},
+      {{"--node-dir", "n1", "--try", "igms"},
+       "",
+       "",
+       0,
+       false,
+       "--try runs in a node folder of its own: it takes no --node-dir"},
+      {{"--connect", "2323", "N1"},
+       "",
+       "",
+       0,
+       false,
+       "--connect 2323: not HOST:PORT or [IPv6]:PORT"},
+  };
+  for (const auto& c : cases) {
+    const Options o = ParseOptions(c.args, nullptr);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(o.error, c.error) << label;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(o.nodeDir, c.nodeDir) << label;
+    EXPECT_EQ(o.connectHost, c.host) << label;
+    EXPECT_EQ(o.connectPort, c.port) << label;
+    EXPECT_EQ(o.raw, c.raw) << label;
+  }
+}
+
+TEST(SplitAddress, HostAndPortOrBracketedIpv6) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::string host;
+    uint16_t port;
+  } cases[] = {
+      {"127.0.0.1:23", true, "127.0.0.1", 23},
+      {"localhost:1", true, "localhost", 1},
+      {"[::1]:2323", true, "::1", 2323},
+      {"[fe80::1%lo]:9", true, "fe80::1%lo", 9},
+      {"::1:2323", false, "", 0},    // brackets needed
+      {"[::1]2323", false, "", 0},   // no colon after the bracket
+      {"host:", false, "", 0},       // no port
+      {":23", false, "", 0},         // no host
+      {"[]:23", false, "", 0},       // no host
+      {"host:0", false, "", 0},      // no such port
+      {"host:65536", false, "", 0},  // too large
+      {"host:99999999999", false, "", 0},
+      {"host:2x", false, "", 0},
+      {"host:-1", false, "", 0},
+      {"host", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string host = "unset";
+    uint16_t port = 7;
+    EXPECT_EQ(SplitAddress(c.text, host, port), c.ok) << c.text;
+    EXPECT_EQ(host, c.ok ? c.host : "unset") << c.text;
+    EXPECT_EQ(port, c.ok ? c.port : 7) << c.text;
+  }
+}
+
 TEST(ParseOptions, CharsetFromTheEnvironment) {
   for (const char* utf8 : {"utf-8", "UTF-8", "utf8"}) {
     EXPECT_TRUE(ParseOptions({"N1"}, utf8).utf8) << utf8;
@@ -109,7 +204,8 @@ TEST(HelpText, ShowsUsageEveryOptionAndTheDocs) {
   EXPECT_EQ(help.rfind("usage: quarn [OPTIONS] N<node> '#<home directory>'\n", 0), 0u);
   for (const char* option :
        {"--help", "--version", "--dropfile PATH", "--stdio", "--utf8", "--try DIR", "--keep",
-        "--record FILE", "--replay FILE", "--check", "--inside", "--clear-inside NAME"}) {
+        "--record FILE", "--replay FILE", "--check", "--inside", "--clear-inside NAME",
+        "--node-dir DIR", "--connect HOST:PORT", "--raw"}) {
     const size_t at = help.find(std::string("\n  ") + option);
     ASSERT_NE(at, std::string::npos) << option;
     const char after = help[at + 3 + std::string(option).size()];

@@ -57,6 +57,11 @@ void OpenModem(DoorSession& session) {
   ReadModemFile(session);
   session.stepName = kStepModemOpen;
   platform::ModemSettings& modem = session.modem;
+  // A fixed channel wins over the file's port and FOSSIL fields: the caller is remote there.
+  if (const int16_t fixed = session.platform.serial->FixedPort(); fixed > 0) {
+    modem.port = fixed;
+    modem.useFossil = 0;
+  }
   session.platform.serial->Open(modem, modem.irq);
   if (modem.useFossil == 1 && modem.port > 0 && modem.irq != platform::kFossilSignature) {
     PlainLocalOut(session, kFossilMessage);

@@ -16,7 +16,8 @@ namespace quarn::door {
 // missing, unreadable, short or a field too large for its width).
 void ReadModemFile(DoorSession& session);
 // Reads the modem file (ReadModemFile), opens the channel and applies the FOSSIL
-// check (its message on the local screen, then the program ends).
+// check (its message on the local screen, then the program ends). A channel
+// the kit has fixed (FixedPort) replaces the file's port and FOSSIL fields.
 void OpenModem(DoorSession& session);
 // True when the modem file named a port above 0.
 bool IsRemote(const DoorSession& session);

@@ -70,6 +70,10 @@ class SerialKit {
   virtual void Close() = 0;
   // Descriptor to poll for received bytes or hang-up, or -1.
   virtual int PollFd() const = 0;
+  // The port of a channel fixed before the visit, which Open serves whatever
+  // the modem file says (a connection quarn made itself); 0 when the modem
+  // file chooses, as in every kit that has no such channel.
+  virtual int16_t FixedPort() const { return 0; }
 };
 
 }  // namespace quarn::platform

@@ -1,6 +1,7 @@
 // The real platform services on Linux. main owns one of each.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -186,6 +187,15 @@ class LinuxSerialKit : public SerialKit {
   // The caller's terminal speaks UTF-8 (see utf8.h): from the next Open on,
   // every channel carries UTF-8 instead of CP437, in both directions. Off by default.
   void SetUtf8(bool on);
+  // Raw bytes on every channel, TCP included (a board that speaks telnet to
+  // the caller itself): no greeting, 255 sent once and read as a key. From
+  // the next Open on; off by default.
+  void SetRaw(bool on);
+  // The caller is on this connected socket (ConnectTo), whatever the modem
+  // file says: every Open serves it (telnet unless SetRaw, without delay),
+  // and FixedPort names it. The kit closes it when destroyed.
+  void UseConnection(int fd);
+  int16_t FixedPort() const override;
   void Open(const ModemSettings& settings, int16_t& irq) override;
   void SetWatch(int mode) override;
   bool CarrierLost() override;
@@ -214,11 +224,22 @@ class LinuxSerialKit : public SerialKit {
 // -1 when fd is not a handed-over open descriptor or no copy can be made.
 int HandedOverPort(int fd);
 
+// A TCP connection to host and port (a name, an IPv4 address or an IPv6
+// one without brackets), each address tried in turn until one answers or
+// timeoutSeconds have passed in all. The connected socket is on a descriptor
+// from 5 up that no modem-file port reads as a serial device, close-on-exec,
+// blocking; error "" then. Otherwise fd -1 and why, in a few words.
+struct Connection {
+  int fd = -1;
+  std::string error;
+};
+Connection ConnectTo(const std::string& host, uint16_t port, double timeoutSeconds);
+
 // SIGHUP, SIGTERM, SIGINT, SIGQUIT and the stray ones whose default would end
 // the process without a fault (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-// SIGXCPU, SIGPWR, SIGSTKFLT) set a flag (read by HangupSignalled) and wake any wait; SIGPIPE and
-// SIGXFSZ are ignored (the write fails instead); SIGIO is counted (ChannelStirs). Safe to call more
-// than once.
+// SIGXCPU, SIGPWR, SIGSTKFLT) set a flag (read by HangupSignalled) and wake
+// any wait; SIGPIPE and SIGXFSZ are ignored (the write fails instead); SIGIO
+// is counted (ChannelStirs). Safe to call more than once.
 void InstallSignalHandlers();
 // Counts SIGIO in ChannelStirs; a channel installs it before it asks the
 // kernel to signal its descriptors. Safe to call more than once.

@@ -60,17 +60,22 @@ bool SameTerminal(int a, int b) {
 
 struct LinuxSerialKit::Impl {
   Impl(StdioRole& r, std::string prefix) : role(r), devicePrefix(std::move(prefix)) {}
-  ~Impl() { Release(); }
+  ~Impl() {
+    Release();
+    if (connection >= 0) close(connection);
+  }
   StdioRole& role;
   std::string devicePrefix;
   std::unique_ptr<Channel> channel;
   std::vector<std::unique_ptr<TerminalLine>> lines;
   bool utf8 = false;
+  bool raw = false;
+  int connection = -1;  // UseConnection's socket, ours to close
 
   // The wire protocol, with the caller's character set on top of it.
   std::unique_ptr<ChannelCodec> CodecFor(int fd) {
     std::unique_ptr<ChannelCodec> codec;
-    if (IsTcpSocket(fd)) {
+    if (IsTcpSocket(fd) && !raw) {
       codec = std::make_unique<TelnetCodec>();
     } else {
       codec = std::make_unique<ChannelCodec>();
@@ -132,6 +137,12 @@ struct LinuxSerialKit::Impl {
     if (HasModemLines(fd)) channel->WatchCarrierLine();
     irq = kFossilSignature;
   }
+
+  void OpenConnection(int16_t& irq) {
+    channel = std::make_unique<Channel>(connection, connection, false, CodecFor(connection));
+    channel->SendWithoutDelay();
+    irq = kFossilSignature;
+  }
 };
 
 LinuxSerialKit::LinuxSerialKit(StdioRole& role, std::string devicePrefix)
@@ -141,8 +152,25 @@ LinuxSerialKit::~LinuxSerialKit() = default;
 
 void LinuxSerialKit::SetUtf8(bool on) { impl_->utf8 = on; }
 
+void LinuxSerialKit::SetRaw(bool on) { impl_->raw = on; }
+
+void LinuxSerialKit::UseConnection(int fd) {
+  if (impl_->connection >= 0) close(impl_->connection);
+  impl_->connection = fd;
+}
+
+int16_t LinuxSerialKit::FixedPort() const {
+  return impl_->connection > 0 && impl_->connection <= INT16_MAX
+             ? static_cast<int16_t>(impl_->connection)
+             : 0;
+}
+
 void LinuxSerialKit::Open(const ModemSettings& settings, int16_t& irq) {
   impl_->Release();
+  if (impl_->connection >= 0) {
+    impl_->OpenConnection(irq);
+    return;
+  }
   if (settings.port <= 0) return;  // local session
   if (settings.useFossil != 0) {
     impl_->OpenStdio(settings, irq);

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -374,6 +375,94 @@ TEST(LinuxSerialKit, ATcpConnectionSpeaksTelnet) {
     EXPECT_TRUE(kit.CarrierLost());
     kit.Close();
   }
+}
+
+// A board that speaks telnet itself hands the door a plain TCP stream.
+TEST(LinuxSerialKit, RawBytesOnATcpConnection) {
+  const auto [ours, caller] = TcpPair(AF_INET);
+  ASSERT_GE(ours, 0);
+  StdioRole role;
+  LinuxSerialKit kit(role);
+  kit.SetRaw(true);
+  ModemSettings settings;
+  settings.port = static_cast<int16_t>(ours);
+  int16_t irq = 0;
+  kit.Open(settings, irq);
+  EXPECT_EQ(irq, kFossilSignature);
+  SendAll(kit,
+          "a\xff"
+          "b");
+  EXPECT_EQ(ReadFromPeer(caller, 3),
+            "a\xff"
+            "b")
+      << "no greeting, 255 sent once";
+  WriteToPeer(caller, "\xff\xfd\x01X\r");
+  std::string keys;
+  while (keys.size() < 5 && CharArrives(kit)) keys += static_cast<char>(kit.ReadChar());
+  EXPECT_EQ(keys, "\xff\xfd\x01X\r") << "every byte is a key";
+  close(caller);
+  EXPECT_TRUE(kit.CarrierLost());
+  kit.Close();
+}
+
+// A listener on the loopback address: its descriptor and port.
+std::pair<int, uint16_t> Listening() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* any = reinterpret_cast<struct sockaddr*>(&address);
+  if (bind(listener, any, length) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, any, &length) != 0) {
+    close(listener);
+    return {-1, 0};
+  }
+  return {listener, ntohs(address.sin_port)};
+}
+
+TEST(ConnectTo, TheConnectionServesTheCallerWhateverTheModemFileSays) {
+  const auto [listener, port] = Listening();
+  ASSERT_GE(listener, 0);
+  const Connection made = ConnectTo("127.0.0.1", port, 5);
+  ASSERT_EQ(made.error, "");
+  EXPECT_GE(made.fd, 5);
+  EXPECT_TRUE(fcntl(made.fd, F_GETFD) & FD_CLOEXEC) << "ours, not a board's";
+  const int board = accept(listener, nullptr, nullptr);
+  close(listener);
+  StdioRole role;
+  {
+    LinuxSerialKit kit(role);
+    kit.UseConnection(made.fd);
+    EXPECT_EQ(kit.FixedPort(), made.fd);
+    ModemSettings local;  // port 0: the modem file says local
+    int16_t irq = 0;
+    kit.Open(local, irq);
+    EXPECT_EQ(irq, kFossilSignature);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(made.fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_EQ(noDelay, 1) << "sent without delay, as every TCP channel";
+    SendAll(kit, "hi");
+    EXPECT_EQ(ReadFromPeer(board, 8), "\xff\xfb\x01\xff\xfb\x03hi") << "telnet, as on any TCP";
+    kit.Close();
+  }
+  EXPECT_EQ(fcntl(made.fd, F_GETFD), -1) << "the kit closed it";
+  EXPECT_EQ(ReadFromPeer(board, 1), "");
+  close(board);
+}
+
+TEST(ConnectTo, AnAddressThatDoesNotAnswerIsOneReason) {
+  const auto [listener, port] = Listening();
+  ASSERT_GE(listener, 0);
+  close(listener);  // nobody listens there now
+  const Connection refused = ConnectTo("127.0.0.1", port, 5);
+  EXPECT_EQ(refused.fd, -1);
+  EXPECT_EQ(refused.error, "Connection refused");
+  const Connection unknown = ConnectTo("no-such-host.invalid", 23, 5);
+  EXPECT_EQ(unknown.fd, -1);
+  EXPECT_NE(unknown.error, "");
+  EXPECT_EQ(unknown.error.find('\n'), std::string::npos);
 }
 
 struct Pty {
