@@ -3,6 +3,7 @@
 // Leading arguments that begin with "--" are options; the command-line text is
 // the other arguments joined by single blanks. A visit exits 0 on every path;
 // a usage error or a bad drop file exits 2 before any visit starts.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,6 +263,11 @@ int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& option
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A block read buffer (64 KB and more) gets pages of its own, given back
+  // when it is freed: a node waiting at a prompt keeps no pages of the files
+  // it read at start-up.
+  mallopt(M_MMAP_THRESHOLD, 48 * 1024);
+  mallopt(M_TOP_PAD, 16 * 1024);
   // First of all, so that nothing of ours lands on a closed standard stream.
   const quarn::platform::StandardStreams streams = quarn::platform::NoteStandardStreams();
   const quarn::cli::Options options =

@@ -579,6 +579,8 @@ def main():
     parser.add_argument("--tools", required=True, help="folder of echoloop, minimal, sendref, startref")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--keep", action="store_true", help="keep the fixture installations")
+    parser.add_argument("--only", action="append", metavar="NAME",
+                        help="measure only the figures whose step name starts with NAME")
     args = parser.parse_args()
     quarn, tools = Path(args.quarn).resolve(), Path(args.tools).resolve()
     for program in [quarn, *(tools / t for t in ("echoloop", "minimal", "sendref", "startref"))]:
@@ -588,7 +590,7 @@ def main():
     node, rounds = Node(quarn, tools), args.rounds
     root = Path(tempfile.mkdtemp(prefix="quarn-bench-"))
     try:
-        figures, failures = measure([
+        figures, failures = measure([(name, step) for name, step in [
             ("echo, TCP", lambda: echo_figure(node, root, "tcp", 4 * rounds)),
             ("echo, Unix", lambda: echo_figure(node, root, "unix", 40 * rounds)),
             ("text lines", lambda: lines_figure(node, root, rounds)),
@@ -596,7 +598,8 @@ def main():
             ("jumps", lambda: jump_figures(node, root, rounds)),
             ("start-up, 50,000", lambda: startup_figure(node, root, rounds, 50_000)),
             ("start-up, 200,000", lambda: startup_figure(node, root, rounds, 200_000)),
-            ("nodes at a prompt", lambda: nodes_figures(node, root, max(3, rounds // 2)))])
+            ("nodes at a prompt", lambda: nodes_figures(node, root, max(3, rounds // 2)))]
+            if not args.only or any(name.startswith(o) for o in args.only)])
     finally:
         if args.keep:
             print(f"  fixtures kept in {root}")

@@ -180,7 +180,11 @@ std::optional<std::string> UnescapeBytes(std::string_view text) {
 
 std::string ClockText(const ClockValue& value) {
   double whole = std::floor(value.timeOfDay);
-  long long nanos = std::llround((value.timeOfDay - whole) * kNanosecond);
+  // Rounded half up by hand (the value is not negative): llround is the one
+  // call here that would need the maths library.
+  const double fraction = (value.timeOfDay - whole) * kNanosecond;
+  long long nanos = static_cast<long long>(fraction);
+  if (fraction - static_cast<double>(nanos) >= 0.5) ++nanos;
   if (nanos >= static_cast<long long>(kNanosecond)) {
     whole += 1;
     nanos -= static_cast<long long>(kNanosecond);

@@ -9,6 +9,7 @@
 #include "door/seriallink.h"
 #include "door/state.h"
 #include "door/statusline.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 #include "session/doorsession.h"
 #include "session/leadingnumber.h"
@@ -281,12 +282,9 @@ void LocalByte(DoorSession& session, LocalOutState& state, char byte) {
   }
 }
 
-// The bytes that end a run of plain text.
-constexpr std::array<bool, 256> kEndsPlainText = [] {
-  std::array<bool, 256> ends{};
-  ends[kEscape] = ends[kBacktick] = true;
-  return ends;
-}();
+// The bytes that end a run of plain text: the model would read the controls
+// among them one by one anyway.
+constexpr platform::StopSet kEndsPlainText = platform::StopAt(kEscape, kBacktick, '\n', '\r', '\b');
 
 // The bytes LocalByte acts on before it looks at the state.
 constexpr std::array<bool, 256> kActsInEveryState = [] {
@@ -295,34 +293,27 @@ constexpr std::array<bool, 256> kActsInEveryState = [] {
   return acts;
 }();
 
-// The length of the plain text at the front: up to the next escape or backtick.
-size_t PlainLength(std::string_view text) {
-  size_t length = 0;
-  while (length < text.size() && !kEndsPlainText[static_cast<uint8_t>(text[length])]) ++length;
-  return length;
-}
-
 }  // namespace
 
 void LocalOut(DoorSession& session, std::string_view text) {
   LocalOutState state;
   size_t at = 0;
   while (at < text.size()) {
-    // Plain text goes to the model a run at a time; the model reads line feeds
-    // and backspaces as LocalByte does.
-    const bool plain = !state.inEscape && !state.afterBacktick;
-    const size_t length = plain ? PlainLength(text.substr(at)) : 0;
-    if (length > 0) {
-      Model(session).Write(text.substr(at, length));
+    if (!state.inEscape && !state.afterBacktick) {
+      // Plain text goes to the model a run of glyphs at a time, and a colour
+      // code whole, as LocalByte would take its two bytes.
+      const size_t length = platform::LengthBeforeStop(text.substr(at), kEndsPlainText);
+      Model(session).WriteGlyphs(text.substr(at, length));
       at += length;
-    } else if (plain && text[at] == kBacktick && at + 1 < text.size() &&
-               !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
-      // A colour code whole, as LocalByte would take its two bytes.
-      ApplyLocalCode(session, state, text[at + 1]);
-      at += 2;
-    } else {
-      LocalByte(session, state, text[at++]);
+      if (at == text.size()) break;
+      if (text[at] == kBacktick && at + 1 < text.size() &&
+          !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
+        ApplyLocalCode(session, state, text[at + 1]);
+        at += 2;
+        continue;
+      }
     }
+    LocalByte(session, state, text[at++]);
   }
   platform::ScreenModel& model = Model(session);
   if (state.backgroundChanged) {

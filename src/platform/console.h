@@ -58,6 +58,8 @@ class ScreenModel {
   // and an 8 only cancels the wrap. Row 25 never wraps or scrolls: past column
   // 80 the cursor stays on column 80.
   void Write(std::string_view bytes);
+  // Write of bytes known to hold no 8, 10 or 13: every byte a glyph.
+  void WriteGlyphs(std::string_view glyphs);
   // Moves the cursor, held to 1..80 and 1..25.
   void MoveCursor(int row, int col);
   int CursorRow() const { return row_; }
@@ -91,15 +93,15 @@ class ScreenModel {
   size_t Slot(int row) const {
     return row > kScrollRows ? kScrollRows : (top_ + static_cast<size_t>(row) - 1) % kScrollRows;
   }
-  size_t PutGlyphs(std::string_view bytes, Cell pen);
+  void PutGlyphs(std::string_view glyphs, Cell pen);
   void BackSpace();
   void NewLine();
   void ScrollUp();
-  Cell Blank() const;
   std::array<Row, kScreenRows> rows_;
   size_t top_ = 0;
   int row_ = 1, col_ = 1;
   int fg_ = 7, bg_ = 0;
+  Cell pen_;  // a blank in the current colours
   bool wrapPending_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/bytescan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +113,24 @@ TEST(ScreenModel, WrapOnRow24ScrollsButRow25NeverDoes) {
   EXPECT_EQ(status.RowText(25), Repeat('s', 79) + "Z");
   EXPECT_EQ(status.RowText(1).substr(0, 5), "keep ");
   EXPECT_EQ(status.CursorRow(), 25);
+}
+
+// Controls found at every place of an eight-byte word, among glyphs the word
+// test may take for controls (low CP437 glyphs, high bytes, the backtick).
+TEST(ScreenModel, ControlsAreFoundAmongGlyphsThatLookLikeThem) {
+  const std::string glyphs = "\x01\x1f`\x7f\x80\xff ab\x1b\x0c";
+  for (size_t at = 0; at <= 17; ++at) {
+    std::string text = std::string(at, 'x') + glyphs + "\r" + glyphs;
+    ScreenModel model;
+    model.Write(text);
+    EXPECT_EQ(model.RowText(1), std::string(at, 'x') + glyphs + std::string(80 - at - 11, ' '));
+    EXPECT_EQ(model.RowText(2).substr(0, 11), glyphs);
+    EXPECT_EQ(model.CursorRow(), 2);
+    EXPECT_EQ(model.CursorCol(), 12);
+    EXPECT_EQ(LengthBeforeStop(text, StopAt('`')), at + 2) << at;
+    EXPECT_EQ(LengthBeforeStop(text, StopAt('\x1b', '\b')), at + 9) << at;
+    EXPECT_EQ(LengthBeforeStop(text, StopAt('\b')), text.size()) << at;
+  }
 }
 
 TEST(ScreenModel, ColoursOfCells) {

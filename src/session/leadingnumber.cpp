@@ -1,7 +1,8 @@
 #include "session/leadingnumber.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -110,9 +111,12 @@ double DecimalNumber(Cursor& cur) {
   }
   if (!anyDigit) return 0;
   clean += 'e' + std::to_string(ExponentPart(cur));
-  double value = 0;
-  auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
+  // strtod rounds as correctly as from_chars, in the "C" locale the program
+  // never leaves; from_chars for doubles would need the maths library in every
+  // node's memory for its rounding-mode calls.
+  errno = 0;
+  double value = std::strtod(clean.c_str(), nullptr);
+  if (errno == ERANGE && (value == 0 || std::isinf(value))) {
     value = OverflowsUpward(clean) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <poll.h>
 #include <time.h>
 
@@ -80,6 +81,14 @@ void LinuxClock::Sleep(double seconds) {
 }
 
 void LinuxClock::WaitForInput(double seconds, std::span<const int> fds) {
+  // The first wait for a key ends start-up: the heap pages it freed (the
+  // files read, the terminal description) go back to the system, so a node
+  // waiting at a prompt holds only what the visit keeps.
+  static bool trimmed = false;
+  if (!trimmed && seconds > 0) {
+    trimmed = true;
+    malloc_trim(0);
+  }
   std::vector<struct pollfd> polled;
   for (int fd : fds) {
     if (fd >= 0) polled.push_back({fd, POLLIN, 0});

@@ -25,6 +25,8 @@ constexpr double kShowInterval = 0.040;
 // Unchanged cells between two changed ones on a line that are sent again
 // instead of a cursor move ("\x1b[25;80H" is eight bytes).
 constexpr int kRewriteGap = 8;
+// The most of a frame's room kept from one Show to the next.
+constexpr size_t kKeptFrameBytes = 4096;
 
 // PC colour (low three bits) to the terminal's colour number.
 constexpr std::array<int, 8> kTermColour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -199,6 +201,8 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
     cursorCol = col;
     WriteTo(STDOUT_FILENO, out);
   }
+  // A whole-screen frame is tens of KB that a waiting node need not keep.
+  if (out.capacity() > kKeptFrameBytes) std::string().swap(out);
   redrawAll = false;
   lastShow = Now();
   *last = model;
