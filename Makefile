@@ -14,7 +14,7 @@ PYTHON     := /usr/bin/python3
 WERROR     := $(if $(QUARN_WERROR),-DQUARN_WERROR=$(QUARN_WERROR),)
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
-            python3-pytest python3-pexpect python3-pyte faketime socat telnet \
+            python3-pytest python3-pytest-xdist python3-pexpect python3-pyte faketime socat telnet \
             dpkg-dev file clang-format lintian
 
 .PHONY: all deps build asan demo test unit layers format clean stress
@@ -85,8 +85,10 @@ unit: format layers build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The end-to-end cases run side by side, one worker per core: each makes its own
+# installation in a temporary folder, and every wait has a deadline.
 test: unit
-	cd tests/e2e && QUARN=$(CURDIR)/$(BUILD)/quarn DEMO=$(CURDIR)/demo $(PYTHON) -m pytest -q -p no:cacheprovider .
+	cd tests/e2e && QUARN=$(CURDIR)/$(BUILD)/quarn DEMO=$(CURDIR)/demo $(PYTHON) -m pytest -q -p no:cacheprovider -n $(JOBS) .
 
 PREFIX ?= /usr/local
 install: build
