@@ -1,7 +1,7 @@
 """A start-up stop told in plain words: after the screen has been given back,
 one line on standard error naming the file as the sysop wrote it and the
 system's reason; the same line headless, and in QUARN.LOG when the home
-directory is known. The spec's report itself is unchanged (see
+directory is known. The report on the screen itself is unchanged (see
 test_startup_failures.py)."""
 import os
 import re
