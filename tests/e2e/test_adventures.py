@@ -6,8 +6,8 @@ from types import SimpleNamespace
 
 import pytest
 
-from playkit import (CURSOR, LOCAL_TERM, NEWS_RULE, clock_texts_near_now, days_around_now,
-                     play, reward_on_top)
+from quarnkit.play import (CURSOR, LOCAL_TERM, NEWS_RULE, clock_texts_near_now, days_around_now,
+                            play, reward_on_top)
 from quarnkit import CALLER, DEMO, Visit, column, copy_demo, masked, number
 
 PAUSE = r"(?s:.*)Please press <enter> to continue: " + CURSOR

@@ -14,7 +14,8 @@ import time
 import pytest
 
 from boardkit import Board, door32_sys, inetd_listener
-from chanutil import TelnetCaller, small_floor, tcp_pair
+from quarnkit.channels import tcp_pair
+from quarnkit.telnet import TelnetCaller, small_floor
 from quarnkit import (HERE, MARKER_AT, QUARN, ChannelVisit, Installation, Line, Visit, copy_demo,
                       record, set_modem)
 

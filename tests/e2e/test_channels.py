@@ -13,7 +13,8 @@ import time
 
 import pytest
 
-from chanutil import Listener, TelnetCaller, memory_kib, small_floor, tcp_pair
+from quarnkit.channels import memory_kib, tcp_pair
+from quarnkit.telnet import Listener, TelnetCaller, small_floor
 from quarnkit import (MARKER_AT, RECORD_LENGTH, ChannelVisit, Line, column, copy_demo, number,
                       record, set_modem, wait_for_marker)
 

@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from chanutil import small_floor
+from quarnkit.telnet import small_floor
 from quarnkit import QUARN, ChannelVisit, Line, Visit, copy_demo, crlf_lines
 
 FLOOR_PROMPT = b"Choose a floor"

@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 
 from quarnkit import DEMO, QUARN, Visit, copy_demo
-from playkit import CURSOR, LOCAL_TERM, play
+from quarnkit.play import CURSOR, LOCAL_TERM, play
 
 HERE = Path(__file__).resolve().parent
 CASES = HERE / "igmcheck"

@@ -5,7 +5,7 @@ import time
 
 import pytest
 
-from playkit import CURSOR, answer, faketime_env, wait_re
+from quarnkit.play import CURSOR, answer, faketime_env, wait_re
 from quarnkit import crlf_lines
 
 CTRL_Z = b"\x1a"

@@ -14,8 +14,8 @@ import time
 import pexpect
 import pytest
 
-from chanutil import tcp_pair
-from playkit import LOCAL_TERM, faketime_env, status_clock
+from quarnkit.channels import tcp_pair
+from quarnkit.play import LOCAL_TERM, faketime_env, status_clock
 from quarnkit import (MARKER_AT, QUARN, ChannelVisit, environment, record, set_modem,
                       wait_for_marker)
 

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from playkit import CURSOR, LOCAL_TERM, answer, wait_re
+from quarnkit.play import CURSOR, LOCAL_TERM, answer, wait_re
 from quarnkit import CALLER, QUARN, column, crlf_lines
 
 IGMCHECK = QUARN.parent / "igmcheck"

@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from playkit import LOCAL_TERM, reward_on_top
+from quarnkit.play import LOCAL_TERM, reward_on_top
 from quarnkit import CALLER, column
 
 STRAY = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGPWR",

@@ -7,8 +7,8 @@ import re
 
 import pytest
 
-from playkit import (CURSOR, LOCAL_TERM, answer, clocks_until_the_end, days_around_now,
-                     faketime_env, reward_on_top, status_clock, wait_re)
+from quarnkit.play import (CURSOR, LOCAL_TERM, answer, clocks_until_the_end, days_around_now,
+                            faketime_env, reward_on_top, status_clock, wait_re)
 from quarnkit import CALLER, ScreenShot, column, masked
 
 PROMPT = "or X to exit: " + CURSOR

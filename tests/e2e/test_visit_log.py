@@ -7,7 +7,7 @@ import stat
 import pytest
 
 import quarnkit
-from playkit import CURSOR, LOCAL_TERM, answer, faketime_env, wait_re
+from quarnkit.play import CURSOR, LOCAL_TERM, answer, faketime_env, wait_re
 from quarnkit import CALLER, column
 
 BOARD = "Wendel Ashgrove"  # the demo's caller on the board (MODEM.CFG)
