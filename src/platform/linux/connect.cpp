@@ -22,13 +22,10 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The chip base addresses that a modem-file port reads as COM1-COM4.
-bool IsComAddress(int fd) { return fd == 744 || fd == 760 || fd == 1000 || fd == 1016; }
-
 // The socket moved to a descriptor from 5 up, so that a modem file can name it.
 int MovedUp(int fd) {
   int from = 5;
-  while (fd < 5 || IsComAddress(fd)) {
+  while (fd < 5 || NamesSerialDevice(fd)) {
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, from);
     if (copy < 0) break;
     close(fd);

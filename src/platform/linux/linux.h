@@ -223,6 +223,9 @@ class LinuxSerialKit : public SerialKit {
 // of fd, inherited like it, on the lowest free number that is such a port.
 // -1 when fd is not a handed-over open descriptor or no copy can be made.
 int HandedOverPort(int fd);
+// True when a modem-file port of this number names a serial device in direct
+// mode: 1 to 4, or a COM chip's base address.
+bool NamesSerialDevice(int port);
 
 // A TCP connection to host and port (a name, an IPv4 address or an IPv6
 // one without brackets), each address tried in turn until one answers or

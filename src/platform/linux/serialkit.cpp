@@ -215,6 +215,8 @@ void LinuxSerialKit::Close() { impl_->Release(); }
 
 int LinuxSerialKit::PollFd() const { return impl_->channel ? impl_->channel->PollFd() : -1; }
 
+bool NamesSerialDevice(int port) { return SerialDeviceIndex(port) >= 0; }
+
 int HandedOverPort(int fd) {
   if (fd < 0 || !HandedOver(fd)) return -1;
   if (fd >= 5 && fd <= INT16_MAX && SerialDeviceIndex(fd) < 0) return fd;
