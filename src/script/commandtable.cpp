@@ -36,19 +36,63 @@ void Reported(DoorSession& session) {
 
 namespace hd = hostdata;
 
-constexpr MarkerShape EndWord(std::string_view text) { return {MarkerKind::kEndWord, text}; }
+consteval MarkerShape EndWord(std::string_view text) { return {MarkerKind::kEndWord, text}; }
 
-constexpr MarkerShape NumberedEnd(std::string_view text, uint8_t at) {
+consteval MarkerShape NumberedEnd(std::string_view text, uint8_t at) {
   return {MarkerKind::kNumberedEnd, text, at, 1};
 }
 
-constexpr MarkerShape Sections(std::string_view text, uint8_t count) {
+consteval MarkerShape Sections(std::string_view text, uint8_t count) {
   return {MarkerKind::kSections, text, 9, count};
 }
 
-constexpr MarkerShape Label(uint8_t at) { return {MarkerKind::kLabel, {}, at}; }
+consteval MarkerShape Label(uint8_t at) { return {MarkerKind::kLabel, {}, at}; }
 
 constexpr std::string_view kAfterLabel = "/LABEL";
+
+// Every handler and number check of the table, each once; place 0 is none.
+// clang-format off
+constexpr CommandHandler kHandlers[] = {
+    nullptr, ClearCommand, PauseCommand, AnyQuitCommand, AbortCommand, HaltCommand, GotoCommand,
+    GosubCommand, ReturnCommand, LabelCommand, LoopCommand,
+    Reported<hd::MoneyCommand>, Reported<hd::ExperienceCommand>, Reported<hd::FightsCommand>,
+    Reported<hd::RemoveFightCommand>, Reported<hd::RemoveGemCommand>,
+    Reported<hd::RemoveHorseCommand>, Reported<hd::GiveHorseCommand>, Reported<hd::CharmCommand>,
+    Reported<hd::GiveGemsCommand>, Reported<hd::GiveItemCommand>, Reported<hd::HasHorseCommand>,
+    Reported<hd::HasItemCommand>, Reported<hd::RemoveItemCommand>, Reported<hd::MaleCommand>,
+    Reported<hd::FemaleCommand>, Reported<hd::AdultCommand>, Reported<hd::HealHitsCommand>,
+    Reported<hd::KnightCommand>, Reported<hd::ThiefCommand>, Reported<hd::MysticCommand>,
+    Reported<hd::ManiacCommand>, Reported<hd::DepressCommand>, Reported<hd::ParanoidCommand>,
+    Reported<hd::HasCharmCommand>, Reported<hd::HasGemsCommand>, Reported<hd::LevelCommand>,
+    Reported<hd::HasFightsCommand>,
+    RandomCommand, ChoiceCommand, LoadCommand, UnloadCommand, ValCommand, IfValCommand,
+    RandCommand, NewsTextCommand, NewsLineCommand, NotifyCommand, SetStringCommand, InputCommand,
+    CopyCommand, MidCommand, SameAsCommand, UpperCaseCommand, LowerCaseCommand, MixedCaseCommand,
+    OddCaseCommand, AllTrimCommand, StripCommand, WaitCommand, InsideCommand, SameEndCommand,
+    SameToCommand, NeedsCommand, IgnoreLine};
+constexpr NumberCheck kNumberChecks[] = {
+    nullptr, hd::AwardSizeCheck, hd::FightsCheck, hd::CharmCheck, hd::GemsCheck,
+    hd::GiveItemCheck, hd::HasItemCheck, hd::RemoveItemCheck, hd::LevelCheck, LoadCheck, ValCheck,
+    IfValCheck, StringNumberCheck, CopyCheck, MidCheck, ReshapeCheck, AllTrimCheck, WaitCheck};
+// clang-format on
+
+template <typename Function, size_t N>
+consteval uint8_t PlaceIn(const Function (&list)[N], Function function) {
+  static_assert(N <= 256);
+  for (size_t i = 1; i < N; ++i) {
+    if (list[i] == function) return static_cast<uint8_t>(i);
+  }
+  throw "a function of the command table missing from its list";
+}
+
+}  // namespace
+
+consteval HandlerRef::HandlerRef(CommandHandler handler) : place_(PlaceIn(kHandlers, handler)) {}
+
+consteval NumberCheckRef::NumberCheckRef(NumberCheck check)
+    : place_(PlaceIn(kNumberChecks, check)) {}
+
+namespace {
 
 constexpr Dialect kHost = Dialect::kHost;
 constexpr Dialect kLord = Dialect::kLord;
@@ -270,6 +314,12 @@ constexpr CommandRow kCommandTable[] = {
 };
 
 }  // namespace
+
+void HandlerRef::operator()(DoorSession& session) const { kHandlers[place_](session); }
+
+ScriptError NumberCheckRef::operator()(std::string_view matchLine) const {
+  return kNumberChecks[place_](matchLine);
+}
 
 std::span<const CommandRow> CommandTable() { return kCommandTable; }
 

@@ -6,9 +6,12 @@
 // markers it sets, what its argument is, where the script goes on, what a test
 // reads), so that tools such as the script checker read what the runner will
 // do with a line from the rows alone. Rows name their fields; the compiler
-// counts them.
+// counts them. The table holds no addresses: its texts are kept in the rows
+// and its functions by their places in two lists, so that the position-
+// independent program need not relocate it, and every process shares its pages.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,6 +33,68 @@ namespace quarn::script {
 // Runs the line in session.runner (CurrentLine / MatchLine).
 using CommandHandler = void (*)(DoorSession& session);
 
+// A word or marker text of the table, held in the row itself; reads as a
+// std::string_view. Longer texts do not compile.
+class RowText {
+ public:
+  static constexpr size_t kCapacity = 15;
+
+  constexpr RowText() = default;
+  template <size_t N>
+  consteval RowText(const char (&text)[N]) : RowText(std::string_view(text, N - 1)) {}
+  consteval RowText(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
+    if (text.size() > kCapacity) throw "a command table text longer than RowText::kCapacity";
+    std::copy(text.begin(), text.end(), text_.begin());
+  }
+
+  constexpr operator std::string_view() const { return {text_.data(), size_}; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr size_t size() const { return size_; }
+
+  friend constexpr bool operator==(const RowText& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+  template <typename Stream>
+  friend auto& operator<<(Stream& out, const RowText& text) {
+    return out << std::string_view(text);
+  }
+
+ private:
+  std::array<char, kCapacity> text_ = {};
+  uint8_t size_ = 0;
+};
+
+// A word's handler, by its place in the table's list of handlers; compares
+// equal to nullptr when the slot has none. Only the table's own file makes one:
+// a handler missing from the list does not compile.
+class HandlerRef {
+ public:
+  constexpr HandlerRef() = default;
+  consteval HandlerRef(CommandHandler handler);
+
+  // Runs the handler (the slot must have one).
+  void operator()(DoorSession& session) const;
+  friend constexpr bool operator==(HandlerRef ref, std::nullptr_t) { return ref.place_ == 0; }
+
+ private:
+  uint8_t place_ = 0;
+};
+
+// A row's number check, by its place in the table's list of checks; as
+// HandlerRef.
+class NumberCheckRef {
+ public:
+  constexpr NumberCheckRef() = default;
+  consteval NumberCheckRef(NumberCheck check);
+
+  // Runs the check (the row must have one).
+  ScriptError operator()(std::string_view matchLine) const;
+  friend constexpr bool operator==(NumberCheckRef ref, std::nullptr_t) { return ref.place_ == 0; }
+
+ private:
+  uint8_t place_ = 0;
+};
+
 // Which ScriptDialect a row is limited to; kAnyDialect for both.
 inline constexpr std::optional<Dialect> kAnyDialect = std::nullopt;
 
@@ -47,7 +112,7 @@ enum class MarkerKind : uint8_t {
 
 struct MarkerShape {
   MarkerKind kind = MarkerKind::kNone;
-  std::string_view text;
+  RowText text;
   uint8_t at = 0;  // 1-based position in MatchLine
   uint8_t count = 0;
 };
@@ -102,12 +167,12 @@ enum class Reads : uint8_t {
 };
 
 struct CommandWord {
-  std::string_view word;  // empty: an unused slot
-  CommandHandler handler = nullptr;
+  RowText word;  // empty: an unused slot
+  HandlerRef handler = {};
   MarkerShape marker = {};
   // A command that must have run before this one in the script, and the
   // script error raised when none has.
-  std::string_view after = {};
+  RowText after = {};
   ScriptError without = ScriptError::kNone;
   AwardRule award = AwardRule::kNone;
   Argument argument = Argument::kNone;
@@ -121,8 +186,8 @@ struct CommandRow {
   std::array<CommandWord, kMaxRowWords> words;
   int minLength = 0;  // MatchLine at least this long (0: no limit)
   std::optional<Dialect> dialect = kAnyDialect;
-  int ignoreBelow = 0;                // lines shorter than this are taken and ignored
-  NumberCheck numberCheck = nullptr;  // what the line's own numbers raise; nullptr: nothing
+  int ignoreBelow = 0;              // lines shorter than this are taken and ignored
+  NumberCheckRef numberCheck = {};  // what the line's own numbers raise; nullptr: nothing
   // The row of every end word: it takes any line that begins with its word
   // and ignores it, so an end line met outside a skip is passed over.
   bool endWords = false;
