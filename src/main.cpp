@@ -4,6 +4,7 @@
 // the other arguments joined by single blanks. A visit exits 0 on every path;
 // a usage error or a bad drop file exits 2 before any visit starts.
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/check.h"
@@ -63,6 +62,37 @@ std::string DocPlace() {
   return "<prefix>/share/doc/quarn/ (/usr/local/ by make install, /usr/ by the package)";
 }
 
+// The folder for temporary files: the first of TMPDIR, TMP, TEMP and TEMPDIR
+// that is set, else /tmp; "" with the reason in `problem` when it is no folder.
+std::string TemporaryFolder(std::string& problem) {
+  std::string folder = "/tmp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      folder = value;
+      break;
+    }
+  }
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) {
+    problem = std::strerror(errno);
+    return "";
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    problem = std::strerror(ENOTDIR);
+    return "";
+  }
+  return folder;
+}
+
+// The path from the root that a path names from the current directory.
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return path;
+  return std::string(here) + "/" + path;
+}
+
 int Refuse(const std::string& line, bool withHint) {
   std::string text = line;
   if (withHint) text += "; " + std::string(quarn::cli::kUsageHint);
@@ -108,13 +138,13 @@ std::string EnterSandbox(quarn::platform::Files& files, const std::string& folde
   const quarn::cli::DemoPlace demo =
       quarn::cli::FindDemo(files, std::getenv("QUARN_DEMO"), ProgramDirectory(), QUARN_SOURCE_DEMO);
   if (!demo.error.empty()) return demo.error;
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) return "quarn: --try: no temporary folder: " + ec.message();
+  std::string problem;
+  const std::string temp = TemporaryFolder(problem);
+  if (temp.empty()) return "quarn: --try: no temporary folder: " + problem;
   quarn::cli::SandboxResult built = quarn::cli::BuildSandbox(files, folder, demo.folder, temp);
   if (!built.error.empty()) return built.error;
   if (chdir(built.sandbox.node.c_str()) != 0) {
-    return "quarn: --try: cannot enter " + built.sandbox.node.string();
+    return "quarn: --try: cannot enter " + built.sandbox.node;
   }
   sandbox = std::move(built.sandbox);
   return "";
@@ -213,7 +243,7 @@ int FinishTry(quarn::platform::Files& files, const quarn::cli::Options& options,
   } else {
     status = Print(quarn::cli::SandboxReport(files, sandbox, options.keep));
     if (run.mode == quarn::cli::TryMode::kRecord) {
-      const std::string error = quarn::cli::SaveRecording(run.recordPath, run.recorded);
+      const std::string error = quarn::cli::SaveRecording(files, run.recordPath, run.recorded);
       if (!error.empty()) {
         Refuse("quarn: --record: " + error, false);
         status = 1;
@@ -221,9 +251,9 @@ int FinishTry(quarn::platform::Files& files, const quarn::cli::Options& options,
     }
   }
   if (options.keep && run.mode == quarn::cli::TryMode::kReplay) {
-    Print("  the installation is kept in " + sandbox.root.string() + "\n");
+    Print("  the installation is kept in " + sandbox.root + "\n");
   }
-  if (!options.keep) quarn::cli::RemoveSandbox(sandbox);
+  if (!options.keep) quarn::cli::RemoveSandbox(files, sandbox);
   return status;
 }
 
@@ -236,15 +266,13 @@ int RunTry(quarn::platform::LinuxFiles& files, const quarn::cli::Options& option
   TryRun run;
   run.folder = options.tryFolder;
   if (!options.replay.empty()) {
-    replayed = quarn::cli::LoadRecording(options.replay);
+    replayed = quarn::cli::LoadRecording(files, options.replay);
     if (!replayed.recording) return Refuse("quarn: --replay: " + replayed.error, false);
     run.mode = quarn::cli::TryMode::kReplay;
     run.replayed = &*replayed.recording;
   } else if (!options.record.empty()) {
     run.mode = quarn::cli::TryMode::kRecord;
-    std::error_code ec;
-    run.recordPath = std::filesystem::absolute(options.record, ec).string();
-    if (ec) run.recordPath = options.record;
+    run.recordPath = AbsolutePath(options.record);
     // Found out before the visit, not after the author played it through.
     const std::string folder = run.recordPath.substr(0, run.recordPath.rfind('/') + 1);
     if (access(folder.c_str(), W_OK) != 0) {

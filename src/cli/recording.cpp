@@ -6,12 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "session/fault.h"
 #include "session/text.h"
 
 namespace quarn::cli {
@@ -278,41 +276,33 @@ ParsedRecording ParseRecording(std::string_view text) {
   return parsed;
 }
 
-ParsedRecording LoadRecording(const std::string& path) {
+ParsedRecording LoadRecording(platform::Files& files, const std::string& path) {
   ParsedRecording parsed;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!files.CanOpen(path)) {
     parsed.error = "no recording " + path + " (no such file)";
     return parsed;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in || in.bad()) {
+  std::string bytes;
+  try {
+    bytes = files.ReadBytes(path);
+  } catch (const Fault&) {
     parsed.error = "cannot read the recording " + path;
     return parsed;
   }
-  parsed = ParseRecording(bytes.str());
+  parsed = ParseRecording(bytes);
   if (!parsed.error.empty()) parsed.error = path + " is not a recording (" + parsed.error + ")";
   return parsed;
 }
 
-std::string SaveRecording(const std::string& path, const Recording& recording) {
-  const std::string text = WriteRecording(recording);
-  const std::string beside = path + ".part";
-  {
-    std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out) {
-      std::error_code ec;
-      std::filesystem::rename(beside, path, ec);
-      if (!ec) return "";
-    }
+std::string SaveRecording(platform::Files& files, const std::string& path,
+                          const Recording& recording) {
+  const platform::TextFile file = {path, WriteRecording(recording)};
+  try {
+    files.WriteTextsWhole({&file, 1});
+  } catch (const Fault&) {
+    return "cannot write the recording " + path;
   }
-  std::error_code ec;
-  std::filesystem::remove(beside, ec);
-  return "cannot write the recording " + path;
+  return "";
 }
 
 std::string ScreenLine(std::string_view bytes) {

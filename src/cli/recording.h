@@ -24,6 +24,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quarn::platform {
+class Files;
+}
+
 namespace quarn::cli {
 
 inline constexpr std::string_view kRecordingMagic = "quarn-recording 1";
@@ -66,10 +70,11 @@ ParsedRecording ParseRecording(std::string_view text);
 
 // Reads the recording in the file at path; error is one line naming the file
 // when it cannot be read or holds no recording.
-ParsedRecording LoadRecording(const std::string& path);
+ParsedRecording LoadRecording(platform::Files& files, const std::string& path);
 // Writes the recording to path whole (beside it first, then renamed over
 // it); the error line naming the file, or "".
-std::string SaveRecording(const std::string& path, const Recording& recording);
+std::string SaveRecording(platform::Files& files, const std::string& path,
+                          const Recording& recording);
 
 // Bytes as they are written in the file (see above), and back.
 std::string EscapeBytes(std::string_view bytes);

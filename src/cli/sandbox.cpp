@@ -1,10 +1,8 @@
 #include "cli/sandbox.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "hostdata/filenames.h"
 #include "hostdata/playerrecord.h"
@@ -18,8 +16,6 @@
 namespace quarn::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kErrorPrefix = "quarn: --try: ";
 constexpr int kConfigRecordLength = 80;
 constexpr int kConfigRecords = 6;
@@ -30,11 +26,24 @@ constexpr size_t kShownTitleLength = 60;
 constexpr size_t kShownNameLength = 40;
 constexpr size_t kShownNewsLines = 20;
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::optional<std::string> ReadBytes(platform::Files& files, const fs::path& path) {
+// The path of the entry in the folder.
+std::string Under(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+// The folder's full path with every link followed, ending in "/".
+std::string RealFolder(platform::Files& files, const std::string& folder) {
+  std::string full = files.FullPath(Under(folder, ""));
+  if (!full.ends_with('/')) full += '/';
+  return full;
+}
+
+std::optional<std::string> ReadBytes(platform::Files& files, const std::string& path) {
   try {
-    return files.ReadBytes(path.string());
+    return files.ReadBytes(path);
   } catch (const Fault&) {
     return std::nullopt;
   }
@@ -83,18 +92,19 @@ std::string Shown(std::string_view text, size_t most) {
 }
 
 // The title line of the control file the door would open for a floor entry.
-std::optional<std::string> FloorTitle(platform::Files& files, const fs::path& home,
+std::optional<std::string> FloorTitle(platform::Files& files, const std::string& home,
                                       const std::string& entry) {
   for (const std::string& name : script::ControlFileNames(entry)) {
-    if (!files.CanOpen((home / name).string())) continue;
-    const std::vector<std::string> lines = TextLines(ReadBytes(files, home / name).value_or(""));
+    if (!files.CanOpen(Under(home, name))) continue;
+    const std::vector<std::string> lines =
+        TextLines(ReadBytes(files, Under(home, name)).value_or(""));
     if (lines.size() > 1) return TrimRight(lines[1]);
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::string ElevatorScript(platform::Files& files, const fs::path& home,
+std::string ElevatorScript(platform::Files& files, const std::string& home,
                            const std::vector<std::string>& floors, const std::string& folderName) {
   std::string text = "ZORVANE IGM SCRIPT: Sandbox\r\n/CLEAR\r\n";
   text += "`%  Trying the IGMs of " + Shown(folderName, kShownNameLength) + "\r\n";
@@ -142,10 +152,10 @@ std::string NodeConfig(std::string demoConfig) {
 
 class Builder {
  public:
-  Builder(platform::Files& files, const fs::path& folder, const fs::path& demo)
+  Builder(platform::Files& files, const std::string& folder, const std::string& demo)
       : files_(files), folder_(folder), demo_(demo) {}
 
-  SandboxResult Build(const fs::path& tempBase);
+  SandboxResult Build(const std::string& tempBase);
 
  private:
   bool Fail(std::string line) {
@@ -154,17 +164,17 @@ class Builder {
   }
   bool Fail(const Fault& fault) { return Fail(fault.what()); }
   bool ReadFolder();
-  bool MakeRoot(const fs::path& tempBase);
-  bool Copy(const fs::path& from, const fs::path& to);
-  bool Write(const fs::path& path, std::string_view bytes);
+  bool MakeRoot(const std::string& tempBase);
+  bool Copy(const std::string& from, const std::string& to);
+  bool Write(const std::string& path, std::string_view bytes);
   bool ReadFloorList();
   bool FillHome();
   bool FillData();
   bool FillNode();
 
   platform::Files& files_;
-  fs::path folder_;
-  fs::path demo_;
+  std::string folder_;
+  std::string demo_;
   std::vector<std::string> names_;  // the folder's files
   bool hasFloorList_ = false;
   Sandbox box_;
@@ -172,10 +182,11 @@ class Builder {
 };
 
 bool Builder::ReadFolder() {
-  std::error_code ec;
-  if (!fs::is_directory(folder_, ec)) return Fail(Quoted(folder_) + " is not a folder");
+  if (!files_.DirectoryProblem(folder_).empty()) {
+    return Fail(Quoted(folder_) + " is not a folder");
+  }
   try {
-    names_ = files_.FileNames(folder_.string());
+    names_ = files_.FileNames(folder_);
   } catch (const Fault&) {
     return Fail(Quoted(folder_) + " cannot be read");
   }
@@ -185,7 +196,7 @@ bool Builder::ReadFolder() {
       box_.floors.push_back(name);
     }
   }
-  hasFloorList_ = files_.CanOpen((folder_ / hostdata::kIgmListFile).string());
+  hasFloorList_ = files_.CanOpen(Under(folder_, hostdata::kIgmListFile));
   if (box_.floors.empty() && !hasFloorList_) {
     return Fail(Quoted(folder_) + " holds no control file (*.ZOR, *.LOR) and no " +
                 std::string(hostdata::kIgmListFile));
@@ -194,26 +205,22 @@ bool Builder::ReadFolder() {
 }
 
 // True when `inner` is `outer` or lies under it (symbolic links followed).
-bool Within(const fs::path& inner, const fs::path& outer) {
-  std::error_code ec;
-  const fs::path in = fs::weakly_canonical(fs::absolute(inner, ec), ec);
-  const fs::path out = fs::weakly_canonical(fs::absolute(outer, ec), ec);
-  const auto o = std::mismatch(out.begin(), out.end(), in.begin(), in.end()).first;
-  return o == out.end() || (std::next(o) == out.end() && o->empty());
+bool Within(platform::Files& files, const std::string& inner, const std::string& outer) {
+  return RealFolder(files, inner).starts_with(RealFolder(files, outer));
 }
 
-bool Builder::MakeRoot(const fs::path& tempBase) {
-  if (Within(tempBase, folder_)) {
+bool Builder::MakeRoot(const std::string& tempBase) {
+  if (Within(files_, tempBase, folder_)) {
     return Fail("the temporary folder " + Quoted(tempBase) + " is inside " + Quoted(folder_) +
                 ", which is never written: set TMPDIR to another folder");
   }
   try {
-    std::error_code ec;
-    box_.root = fs::absolute(files_.MakeNewFolder(tempBase.string(), "quarn-try-"), ec);
-    box_.node = box_.root / "node0";
-    box_.home = box_.root / "quarn";
-    for (const fs::path& sub : {box_.node, box_.home, box_.root / "data"}) {
-      files_.MakeFolder(sub.string());
+    box_.root = files_.MakeNewFolder(tempBase, "quarn-try-");
+    if (!box_.root.starts_with('/')) box_.root = files_.FullPath(box_.root);
+    box_.node = Under(box_.root, "node0");
+    box_.home = Under(box_.root, "quarn");
+    for (const std::string& sub : {box_.node, box_.home, Under(box_.root, "data")}) {
+      files_.MakeFolder(sub);
     }
   } catch (const Fault& fault) {
     return Fail(fault);
@@ -221,18 +228,18 @@ bool Builder::MakeRoot(const fs::path& tempBase) {
   return true;
 }
 
-bool Builder::Copy(const fs::path& from, const fs::path& to) {
+bool Builder::Copy(const std::string& from, const std::string& to) {
   try {
-    files_.WriteText(to.string(), files_.ReadBytes(from.string()));
+    files_.WriteText(to, files_.ReadBytes(from));
   } catch (const Fault& fault) {
     return Fail("cannot copy " + Quoted(from) + ": " + fault.what());
   }
   return true;
 }
 
-bool Builder::Write(const fs::path& path, std::string_view bytes) {
+bool Builder::Write(const std::string& path, std::string_view bytes) {
   try {
-    files_.WriteText(path.string(), bytes);
+    files_.WriteText(path, bytes);
   } catch (const Fault& fault) {
     return Fail(fault);
   }
@@ -242,14 +249,14 @@ bool Builder::Write(const fs::path& path, std::string_view bytes) {
 // The floors as the door will read them from the list: a list of the
 // folder's own, else one written of its control files.
 bool Builder::ReadFloorList() {
-  const fs::path list = box_.home / hostdata::kIgmListFile;
+  const std::string list = Under(box_.home, hostdata::kIgmListFile);
   if (!hasFloorList_) {
     std::string text;
     for (const std::string& floor : box_.floors) text += floor + "\r\n";
     if (!Write(list, text)) return false;
   }
   try {
-    std::vector<std::string> entries = startup::ReadIgmListEntries(*files_.OpenText(list.string()));
+    std::vector<std::string> entries = startup::ReadIgmListEntries(*files_.OpenText(list));
     box_.floors.clear();
     for (const std::string& entry : entries) box_.floors.push_back(TrimRight(entry));
   } catch (const Fault& fault) {
@@ -259,72 +266,74 @@ bool Builder::ReadFloorList() {
 }
 
 bool Builder::FillHome() {
-  const fs::path& home = box_.home;
+  const std::string& home = box_.home;
   // The log then holds this visit alone; the settings allow any number of trips.
   for (const std::string& name : names_) {
-    if (!LeftBehind(name) && !Copy(folder_ / name, home / name)) return false;
+    if (!LeftBehind(name) && !Copy(Under(folder_, name), Under(home, name))) return false;
   }
   if (!ReadFloorList()) return false;
-  if (!files_.CanOpen((folder_ / "igmlist.txt").string())) {
-    std::error_code ec;  // "." is shown by its own name
-    const fs::path named = fs::weakly_canonical(fs::absolute(folder_, ec), ec);
-    const std::string script = ElevatorScript(files_, home, box_.floors, named.filename().string());
-    if (!Write(home / "igmlist.txt", script)) return false;
+  if (!files_.CanOpen(Under(folder_, "igmlist.txt"))) {
+    // "." is shown by its own name
+    const std::string named = RealFolder(files_, folder_);
+    const size_t slash = named.rfind('/', named.size() - 2);
+    const std::string name = named.substr(slash + 1, named.size() - slash - 2);
+    const std::string script = ElevatorScript(files_, home, box_.floors, name);
+    if (!Write(Under(home, "igmlist.txt"), script)) return false;
   }
   for (std::string_view screen : hostdata::kInfoScreenFiles) {
-    const fs::path demoScreen = demo_ / "quarn" / screen;
-    if (!files_.CanOpen((folder_ / screen).string()) && files_.CanOpen(demoScreen.string())) {
-      if (!Copy(demoScreen, home / screen)) return false;
+    const std::string demoScreen = Under(Under(demo_, "quarn"), screen);
+    if (!files_.CanOpen(Under(folder_, screen)) && files_.CanOpen(demoScreen)) {
+      if (!Copy(demoScreen, Under(home, screen))) return false;
     }
   }
-  return Write(home / hostdata::kSettingsFile,
+  return Write(Under(home, hostdata::kSettingsFile),
                "Quarn settings of a --try sandbox\r\nLine 3: trips per day\r\n" +
                    std::to_string(kSandboxTrips) + "\r\n");
 }
 
 bool Builder::FillData() {
-  const fs::path data = box_.root / "data";
+  const std::string data = Under(box_.root, "data");
+  const std::string demoData = Under(demo_, "data");
   std::vector<std::string> names;
   try {
-    names = files_.FileNames((demo_ / "data").string());
+    names = files_.FileNames(demoData);
   } catch (const Fault&) {
-    return Fail("cannot read the demo's data folder " + Quoted(demo_ / "data"));
+    return Fail("cannot read the demo's data folder " + Quoted(demoData));
   }
   // The fresh player is the only one: the demo's players are left behind.
   for (const std::string& name : names) {
     if (SameName(name, hostdata::kNameListFile) || SameName(name, hostdata::kPlayersFile)) continue;
-    if (!Copy(demo_ / "data" / name, data / name)) return false;
+    if (!Copy(Under(demoData, name), Under(data, name))) return false;
   }
-  box_.playersFile = data / hostdata::kPlayersFile;
-  box_.newsFile = data / "NEWS.TXT";
+  box_.playersFile = Under(data, hostdata::kPlayersFile);
+  box_.newsFile = Under(data, "NEWS.TXT");
   for (const std::string& name : names) {
     if (SameName(name, "NEWS.TXT")) {
-      box_.newsFile = data / name;
+      box_.newsFile = Under(data, name);
       break;
     }
   }
   box_.newsBytesBefore = ReadBytes(files_, box_.newsFile).value_or("").size();
-  return Write(data / hostdata::kNameListFile,
+  return Write(Under(data, hostdata::kNameListFile),
                std::string(kSandboxBoardName) + "~" + std::string(kSandboxPlayerName) + "\r\n") &&
          Write(box_.playersFile, FreshPlayerRecord());
 }
 
 bool Builder::FillNode() {
-  const fs::path demoConfig = demo_ / "node0" / hostdata::HostConfigFileName(0);
+  const std::string demoConfig = Under(Under(demo_, "node0"), hostdata::HostConfigFileName(0));
   const std::optional<std::string> config = ReadBytes(files_, demoConfig);
   if (!config) return Fail("cannot read the demo's " + Quoted(demoConfig));
-  return Write(box_.node / hostdata::HostConfigFileName(0), NodeConfig(*config)) &&
-         Write(box_.node / hostdata::ModemFileName(0),
+  return Write(Under(box_.node, hostdata::HostConfigFileName(0)), NodeConfig(*config)) &&
+         Write(Under(box_.node, hostdata::ModemFileName(0)),
                std::string(kSandboxBoardName) + ",0,0,8,0,1,0,0,0,0\r\n") &&
-         Write(box_.node / hostdata::TimeLeftFileName(0),
+         Write(Under(box_.node, hostdata::TimeLeftFileName(0)),
                " " + std::to_string(kSandboxMinutes) + " \r\n 0 \r\n");
 }
 
-SandboxResult Builder::Build(const fs::path& tempBase) {
+SandboxResult Builder::Build(const std::string& tempBase) {
   SandboxResult result;
   if (!ReadFolder() || !MakeRoot(tempBase) || !FillHome() || !FillData() || !FillNode()) {
-    std::error_code ec;
-    if (!box_.root.empty()) fs::remove_all(box_.root, ec);
+    if (!box_.root.empty()) files_.RemoveTree(box_.root);
     result.error = error_;
     return result;
   }
@@ -338,8 +347,8 @@ std::string NewsReport(platform::Files& files, const Sandbox& sandbox) {
   std::string news = ReadBytes(files, sandbox.newsFile).value_or("");
   news = news.size() >= sandbox.newsBytesBefore ? news.substr(sandbox.newsBytesBefore) : news;
   const std::vector<std::string> lines = TextLines(news);
-  std::string text = "  news lines:    " + sandbox.newsFile.string() + " (" +
-                     std::to_string(lines.size()) + " new)\n";
+  std::string text =
+      "  news lines:    " + sandbox.newsFile + " (" + std::to_string(lines.size()) + " new)\n";
   for (size_t i = 0; i < lines.size() && i < kShownNewsLines; ++i) {
     text += "    " + platform::Cp437ToUtf8(lines[i]) + "\n";
   }
@@ -349,7 +358,7 @@ std::string NewsReport(platform::Files& files, const Sandbox& sandbox) {
 
 std::string RecordReport(platform::Files& files, const Sandbox& sandbox) {
   const std::string record = ReadBytes(files, sandbox.playersFile).value_or("");
-  std::string text = "  player record: " + sandbox.playersFile.string() + ", record 1";
+  std::string text = "  player record: " + sandbox.playersFile + ", record 1";
   if (record.size() < static_cast<size_t>(hostdata::kRecordLength)) return text + "\n";
   const auto field = [&record](hostdata::Column column) {
     return TrimRight(TrimLeft(
@@ -361,12 +370,12 @@ std::string RecordReport(platform::Files& files, const Sandbox& sandbox) {
 
 }  // namespace
 
-DemoPlace FindDemo(platform::Files& files, const char* override, const fs::path& programDirectory,
-                   const fs::path& sourceDemo) {
+DemoPlace FindDemo(platform::Files& files, const char* override,
+                   const std::string& programDirectory, const std::string& sourceDemo) {
   const std::string config = "node0/" + hostdata::HostConfigFileName(0);
   const std::string tables = "data/" + std::string(hostdata::kHostTablesFile);
-  const auto holdsDemo = [&](const fs::path& folder) {
-    return files.CanOpen((folder / config).string()) && files.CanOpen((folder / tables).string());
+  const auto holdsDemo = [&](const std::string& folder) {
+    return files.CanOpen(Under(folder, config)) && files.CanOpen(Under(folder, tables));
   };
   DemoPlace place;
   if (override != nullptr && *override != '\0') {
@@ -378,8 +387,10 @@ DemoPlace FindDemo(platform::Files& files, const char* override, const fs::path&
     }
     return place;
   }
-  const fs::path installed = programDirectory.parent_path() / "share/quarn/demo";
-  for (const fs::path& candidate : {installed, sourceDemo}) {
+  const size_t slash = programDirectory.rfind('/');
+  const std::string installed = Under(
+      slash == std::string::npos ? "" : programDirectory.substr(0, slash), "share/quarn/demo");
+  for (const std::string& candidate : {installed, sourceDemo}) {
     if (!candidate.empty() && holdsDemo(candidate)) {
       place.folder = candidate;
       return place;
@@ -390,30 +401,28 @@ DemoPlace FindDemo(platform::Files& files, const char* override, const fs::path&
   return place;
 }
 
-SandboxResult BuildSandbox(platform::Files& files, const fs::path& igmFolder, const fs::path& demo,
-                           const fs::path& tempBase) {
+SandboxResult BuildSandbox(platform::Files& files, const std::string& igmFolder,
+                           const std::string& demo, const std::string& tempBase) {
   return Builder(files, igmFolder, demo).Build(tempBase);
 }
 
 std::string SandboxReport(platform::Files& files, const Sandbox& sandbox, bool kept) {
   std::string text = kept ? "quarn --try: the visit ran on a throw-away installation, kept in\n  " +
-                                sandbox.root.string() + "\n"
+                                sandbox.root + "\n"
                           : "quarn --try: the visit ran on a throw-away installation, removed now"
                             " (--keep keeps it)\n";
-  text += "  host data from " + sandbox.demo.string() + "\n" + NewsReport(files, sandbox) +
+  text += "  host data from " + sandbox.demo + "\n" + NewsReport(files, sandbox) +
           RecordReport(files, sandbox);
-  const fs::path log = sandbox.home / hostdata::kVisitLogFile;
+  const std::string log = Under(sandbox.home, hostdata::kVisitLogFile);
   if (const std::optional<std::string> lines = ReadBytes(files, log)) {
-    text += "  visit log:     " + log.string() + "\n";
+    text += "  visit log:     " + log + "\n";
     for (const std::string& line : TextLines(*lines)) text += "    " + line + "\n";
   }
   return text;
 }
 
-bool RemoveSandbox(const Sandbox& sandbox) {
-  std::error_code ec;
-  fs::remove_all(sandbox.root, ec);
-  return !ec;
+bool RemoveSandbox(platform::Files& files, const Sandbox& sandbox) {
+  return files.RemoveTree(sandbox.root);
 }
 
 }  // namespace quarn::cli

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +27,15 @@ inline constexpr int kSandboxTrips = 32767;
 inline constexpr int kSandboxMinutes = 60;
 
 struct Sandbox {
-  std::filesystem::path root;         // the temporary directory (node0/, data/, quarn/)
-  std::filesystem::path demo;         // the demo installation the host data came from
-  std::filesystem::path node;         // node0/: the current directory of the visit
-  std::filesystem::path home;         // quarn/: the copy of the folder
-  std::filesystem::path newsFile;     // data/NEWS.TXT, as node 0's host configuration names it
-  std::filesystem::path playersFile;  // the player file in data/, the fresh player first
-  std::vector<std::string> floors;    // the floor list's entries as the door keeps them
-  uintmax_t newsBytesBefore = 0;      // the news file's size before the visit
-  std::string commandLine;            // what the visit is started with (node 0, home quarn/)
+  std::string root;                 // the temporary directory (node0/, data/, quarn/)
+  std::string demo;                 // the demo installation the host data came from
+  std::string node;                 // node0/: the current directory of the visit
+  std::string home;                 // quarn/: the copy of the folder
+  std::string newsFile;             // data/NEWS.TXT, as node 0's host configuration names it
+  std::string playersFile;          // the player file in data/, the fresh player first
+  std::vector<std::string> floors;  // the floor list's entries as the door keeps them
+  uintmax_t newsBytesBefore = 0;    // the news file's size before the visit
+  std::string commandLine;          // what the visit is started with (node 0, home quarn/)
 };
 
 struct SandboxResult {
@@ -51,20 +50,18 @@ struct SandboxResult {
 // tree's demo/, for a program in its build tree). error names the places looked at when none holds
 // a demo.
 struct DemoPlace {
-  std::filesystem::path folder;
+  std::string folder;
   std::string error;
 };
 DemoPlace FindDemo(platform::Files& files, const char* override,
-                   const std::filesystem::path& programDirectory,
-                   const std::filesystem::path& sourceDemo);
+                   const std::string& programDirectory, const std::string& sourceDemo);
 
 // Builds the sandbox for the IGM folder in a new directory under tempBase.
 // Fails (error set, nothing left under tempBase) when the folder cannot be
 // read, holds no control file (*.ZOR, *.LOR) and no floor list, or the demo
 // or the temporary directory cannot be used. Never writes into igmFolder.
-SandboxResult BuildSandbox(platform::Files& files, const std::filesystem::path& igmFolder,
-                           const std::filesystem::path& demo,
-                           const std::filesystem::path& tempBase);
+SandboxResult BuildSandbox(platform::Files& files, const std::string& igmFolder,
+                           const std::string& demo, const std::string& tempBase);
 
 // What is printed once the visit is over: where the installation was kept
 // (or that it goes), the news lines the visit added and the player record it
@@ -72,6 +69,6 @@ SandboxResult BuildSandbox(platform::Files& files, const std::filesystem::path& 
 std::string SandboxReport(platform::Files& files, const Sandbox& sandbox, bool kept);
 // Removes the installation's directory and all in it; false when some of it
 // could not be removed.
-bool RemoveSandbox(const Sandbox& sandbox);
+bool RemoveSandbox(platform::Files& files, const Sandbox& sandbox);
 
 }  // namespace quarn::cli

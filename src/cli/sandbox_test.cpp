@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -119,12 +120,12 @@ TEST_F(SandboxTest, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   const SandboxResult result = BuildSandbox(files, folder, demo, base);
   ASSERT_EQ(result.error, "");
   const Sandbox& box = result.sandbox;
-  EXPECT_EQ(box.root.parent_path(), base);
+  EXPECT_EQ(fs::path(box.root).parent_path(), base);
   EXPECT_EQ(box.floors, (std::vector<std::string>{"A.ZOR", "b.lor"}));
   EXPECT_EQ(box.commandLine, "N0 #../quarn/");
   EXPECT_EQ(Snapshot(folder), before);
 
-  const fs::path home = box.root / "quarn";
+  const fs::path home = fs::path(box.root) / "quarn";
   EXPECT_EQ(Get(home / "A1.IGM"), before.at("A1.IGM"));
   EXPECT_FALSE(fs::exists(home / "notes"));
   EXPECT_EQ(Get(home / "IGMLIST.DAT"), "A.ZOR\r\nb.lor\r\n");
@@ -136,13 +137,15 @@ TEST_F(SandboxTest, MakesAWholeInstallationAroundAFolderWithoutItsOwnLists) {
   EXPECT_NE(elevator.find("`7  1   `8-- `0`!First !A floor  `8(A.ZOR)\r\n"), std::string::npos);
   EXPECT_NE(elevator.find("`7  2   `8-- `0`2Second floor  `8(b.lor)\r\n"), std::string::npos);
 
-  const std::string config = Get(box.node / "ZORVANE.CFG");
+  const std::string config = Get(fs::path(box.node) / "ZORVANE.CFG");
   EXPECT_EQ(config, ConfigRecords(
                         {"Demo board text", "..\\data\\NEWS.TXT", "r3", "r4", "r5", "..\\data\\"}));
-  EXPECT_EQ(Get(box.node / "MODEM.CFG"), std::string(kSandboxBoardName) + ",0,0,8,0,1,0,0,0,0\r\n");
-  EXPECT_EQ(Line(Get(box.node / "TimeLeft.0"), 1), " " + std::to_string(kSandboxMinutes) + " ");
+  EXPECT_EQ(Get(fs::path(box.node) / "MODEM.CFG"),
+            std::string(kSandboxBoardName) + ",0,0,8,0,1,0,0,0,0\r\n");
+  EXPECT_EQ(Line(Get(fs::path(box.node) / "TimeLeft.0"), 1),
+            " " + std::to_string(kSandboxMinutes) + " ");
 
-  const fs::path data = box.root / "data";
+  const fs::path data = fs::path(box.root) / "data";
   EXPECT_EQ(Get(data / "Stuff.Dat"), Get(demo / "data/Stuff.Dat"));
   EXPECT_EQ(box.newsFile, data / "NEWS.TXT");
   EXPECT_EQ(box.newsBytesBefore, 10u);
@@ -196,7 +199,7 @@ TEST_F(SandboxTest, ReadsTheFloorListAsTheDoorDoes) {
   const SandboxResult result = BuildSandbox(files, folder, demo, temp.path());
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.sandbox.floors, (std::vector<std::string>{"one", "longfloorname-w"}));
-  const std::string elevator = Get(result.sandbox.home / "igmlist.txt");
+  const std::string elevator = Get(fs::path(result.sandbox.home) / "igmlist.txt");
   EXPECT_NE(elevator.find("`0`2The first  `8(one)\r\n"), std::string::npos) << elevator;
   EXPECT_NE(elevator.find("`0`3The long one  `8(longfloorname-w)\r\n"), std::string::npos)
       << elevator;
@@ -271,18 +274,18 @@ TEST_F(SandboxTest, ReportNamesThePlaceTheNewNewsLinesAndTheRecord) {
   ASSERT_EQ(result.error, "");
   const Sandbox& box = result.sandbox;
   std::ofstream(box.newsFile, std::ios::app) << "`2Tester found \xdb gold\r\nsecond\r\n";
-  Put(box.home / "QUARN.LOG", "2026-12-22 09:00:53 node=0 visit end=completed\n");
+  Put(fs::path(box.home) / "QUARN.LOG", "2026-12-22 09:00:53 node=0 visit end=completed\n");
 
   const std::string report = SandboxReport(files, box, true);
-  EXPECT_NE(report.find("kept in\n  " + box.root.string() + "\n"), std::string::npos) << report;
-  EXPECT_NE(report.find(box.newsFile.string() + " (2 new)\n    `2Tester found \u2588 gold\n"
-                                                "    second\n"),
+  EXPECT_NE(report.find("kept in\n  " + box.root + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(box.newsFile + " (2 new)\n    `2Tester found \u2588 gold\n"
+                                       "    second\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find(box.playersFile.string() + ", record 1 (Tester: level 1, money 100"),
+  EXPECT_NE(report.find(box.playersFile + ", record 1 (Tester: level 1, money 100"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("visit log:     " + (box.home / "QUARN.LOG").string() +
+  EXPECT_NE(report.find("visit log:     " + (fs::path(box.home) / "QUARN.LOG").string() +
                         "\n    2026-12-22 09:00:53 node=0 visit end=completed\n"),
             std::string::npos)
       << report;

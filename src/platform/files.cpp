@@ -20,4 +20,6 @@ void Files::MakeFolder(const std::string& path) {
   throw Fault("cannot create " + path + ": no folders here", path);
 }
 
+bool Files::RemoveTree(const std::string&) { return false; }
+
 }  // namespace quarn::platform

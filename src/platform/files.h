@@ -182,6 +182,10 @@ class Files {
   virtual std::string MakeNewFolder(const std::string& parent, const std::string& prefix);
   // Creates the folder; one that exists already is a failure. Throws Fault.
   virtual void MakeFolder(const std::string& path);
+  // Removes the folder and all in it (a link is removed, never followed); a
+  // path that names nothing is no failure. False when some of it stays. This
+  // default removes nothing and returns false. Never throws.
+  virtual bool RemoveTree(const std::string& path);
 };
 
 }  // namespace quarn::platform

@@ -510,4 +510,28 @@ void LinuxFiles::MakeFolder(const std::string& path) {
   if (mkdir(Resolve(path).c_str(), 0777) != 0) ThrowFault("cannot create", path, errno);
 }
 
+namespace {
+
+// Removes the entry, and first all in it when it is a folder; true when it is gone.
+bool RemoveEntry(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
+  DIR* handle = opendir(path.c_str());
+  if (handle == nullptr) return false;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(handle)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(handle);
+  bool removed = true;
+  for (const std::string& name : names) removed = RemoveEntry(Join(path, name)) && removed;
+  return rmdir(path.c_str()) == 0 && removed;
+}
+
+}  // namespace
+
+bool LinuxFiles::RemoveTree(const std::string& path) { return RemoveEntry(Resolve(path)); }
+
 }  // namespace quarn::platform

@@ -63,6 +63,7 @@ class LinuxFiles : public Files {
   // mkdtemp(3) in the resolved parent.
   std::string MakeNewFolder(const std::string& parent, const std::string& prefix) override;
   void MakeFolder(const std::string& path) override;
+  bool RemoveTree(const std::string& path) override;
 
  private:
   // What a scan of a directory found for a name, and the directory then.
