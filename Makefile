@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 PYTHON     := /usr/bin/python3
 WERROR     := $(if $(QUARN_WERROR),-DQUARN_WERROR=$(QUARN_WERROR),)
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev \
+PACKAGES := cmake ninja-build g++ lld libgtest-dev libncurses-dev \
             python3-pytest python3-pytest-xdist python3-pexpect python3-pyte faketime socat telnet \
             dpkg-dev file clang-format lintian
 
