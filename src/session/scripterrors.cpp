@@ -1,5 +1,6 @@
 #include "session/scripterrors.h"
 
+#include <algorithm>
 #include <array>
 
 #include "session/leadingnumber.h"
@@ -10,9 +11,30 @@ namespace {
 
 using E = ScriptError;
 
+// A line kept in the table itself: a table of pointers to the lines would be
+// relocated, and so copied, in every process of the position-independent program.
+class ErrorLine {
+ public:
+  static constexpr size_t kCapacity = 80;
+  constexpr ErrorLine() = default;
+  template <size_t N>
+  consteval ErrorLine(const char (&text)[N]) : ErrorLine(std::string_view(text, N - 1)) {}
+  consteval ErrorLine(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
+    if (text.size() > kCapacity) throw "a script error line longer than ErrorLine::kCapacity";
+    std::copy(text.begin(), text.end(), text_.begin());
+  }
+  constexpr operator std::string_view() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, kCapacity> text_ = {};
+  uint8_t size_ = 0;
+};
+
+constexpr size_t kMostLines = 4;
+
 struct ErrorText {
   ScriptError error;
-  std::array<std::string_view, 4> lines;
+  std::array<ErrorLine, kMostLines> lines;
   size_t count;
 };
 
@@ -128,9 +150,18 @@ constexpr std::array<ErrorText, 25> kErrorTexts = {{
 }  // namespace
 
 std::span<const std::string_view> ScriptErrorLines(ScriptError error) {
-  for (const ErrorText& text : kErrorTexts) {
-    if (text.error == error)
-      return std::span<const std::string_view>(text.lines.data(), text.count);
+  // Made on the first script error of the visit: a visit without one never
+  // touches these pages.
+  using Lines = std::array<std::string_view, kMostLines>;
+  static const std::array<Lines, kErrorTexts.size()> kViews = [] {
+    std::array<Lines, kErrorTexts.size()> views;
+    for (size_t i = 0; i < kErrorTexts.size(); ++i) {
+      std::copy(kErrorTexts[i].lines.begin(), kErrorTexts[i].lines.end(), views[i].begin());
+    }
+    return views;
+  }();
+  for (size_t i = 0; i < kErrorTexts.size(); ++i) {
+    if (kErrorTexts[i].error == error) return {kViews[i].data(), kErrorTexts[i].count};
   }
   return {};
 }
