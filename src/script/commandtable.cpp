@@ -1,6 +1,7 @@
 #include "script/commandtable.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "hostdata/attributes.h"
 #include "hostdata/conditions.h"
@@ -50,10 +51,31 @@ consteval MarkerShape Label(uint8_t at) { return {MarkerKind::kLabel, {}, at}; }
 
 constexpr std::string_view kAfterLabel = "/LABEL";
 
-// Every handler and number check of the table, each once; place 0 is none.
+template <auto kFunction>
+struct Named {};
+
+// Functions of one type, each once, by their places from 1 (0 is none). A
+// place is found by the function's name at compile time, never by comparing
+// addresses, which instrumented builds cannot do there.
+template <typename Function, Function... kFunctions>
+struct Listed {
+  static constexpr Function kAt[] = {nullptr, kFunctions...};
+  static_assert(sizeof...(kFunctions) < 256);
+
+  template <Function kFunction>
+  static consteval uint8_t PlaceOf() {
+    uint8_t place = 0;
+    uint8_t i = 0;
+    ((++i, place = std::is_same_v<Named<kFunction>, Named<kFunctions>> ? i : place), ...);
+    if (place == 0) throw "a function of the command table missing from its list";
+    return place;
+  }
+};
+
+// Every handler and number check of the table.
 // clang-format off
-constexpr CommandHandler kHandlers[] = {
-    nullptr, ClearCommand, PauseCommand, AnyQuitCommand, AbortCommand, HaltCommand, GotoCommand,
+using Handlers = Listed<CommandHandler,
+    ClearCommand, PauseCommand, AnyQuitCommand, AbortCommand, HaltCommand, GotoCommand,
     GosubCommand, ReturnCommand, LabelCommand, LoopCommand,
     Reported<hd::MoneyCommand>, Reported<hd::ExperienceCommand>, Reported<hd::FightsCommand>,
     Reported<hd::RemoveFightCommand>, Reported<hd::RemoveGemCommand>,
@@ -69,30 +91,18 @@ constexpr CommandHandler kHandlers[] = {
     RandCommand, NewsTextCommand, NewsLineCommand, NotifyCommand, SetStringCommand, InputCommand,
     CopyCommand, MidCommand, SameAsCommand, UpperCaseCommand, LowerCaseCommand, MixedCaseCommand,
     OddCaseCommand, AllTrimCommand, StripCommand, WaitCommand, InsideCommand, SameEndCommand,
-    SameToCommand, NeedsCommand, IgnoreLine};
-constexpr NumberCheck kNumberChecks[] = {
-    nullptr, hd::AwardSizeCheck, hd::FightsCheck, hd::CharmCheck, hd::GemsCheck,
+    SameToCommand, NeedsCommand, IgnoreLine>;
+using NumberChecks = Listed<NumberCheck,
+    hd::AwardSizeCheck, hd::FightsCheck, hd::CharmCheck, hd::GemsCheck,
     hd::GiveItemCheck, hd::HasItemCheck, hd::RemoveItemCheck, hd::LevelCheck, LoadCheck, ValCheck,
-    IfValCheck, StringNumberCheck, CopyCheck, MidCheck, ReshapeCheck, AllTrimCheck, WaitCheck};
+    IfValCheck, StringNumberCheck, CopyCheck, MidCheck, ReshapeCheck, AllTrimCheck, WaitCheck>;
 // clang-format on
 
-template <typename Function, size_t N>
-consteval uint8_t PlaceIn(const Function (&list)[N], Function function) {
-  static_assert(N <= 256);
-  for (size_t i = 1; i < N; ++i) {
-    if (list[i] == function) return static_cast<uint8_t>(i);
-  }
-  throw "a function of the command table missing from its list";
-}
-
-}  // namespace
-
-consteval HandlerRef::HandlerRef(CommandHandler handler) : place_(PlaceIn(kHandlers, handler)) {}
-
-consteval NumberCheckRef::NumberCheckRef(NumberCheck check)
-    : place_(PlaceIn(kNumberChecks, check)) {}
-
-namespace {
+// A row's handler and number check, as the table names them.
+template <CommandHandler kHandler>
+constexpr HandlerRef Run{Handlers::PlaceOf<kHandler>()};
+template <NumberCheck kCheck>
+constexpr NumberCheckRef Checks{NumberChecks::PlaceOf<kCheck>()};
 
 constexpr Dialect kHost = Dialect::kHost;
 constexpr Dialect kLord = Dialect::kLord;
@@ -102,223 +112,238 @@ constexpr AwardRule kAward = AwardRule::kAward;
 // The rows in the order the runner tests them; each names only what differs
 // from a plain row (any dialect, no length condition, nothing ignored).
 constexpr CommandRow kCommandTable[] = {
-    {.words = {{{.word = "/CLEAR", .handler = ClearCommand}}}},
-    {.words = {{{.word = "/PAUSE", .handler = PauseCommand}}}},
-    {.words = {{{.word = "/ANYQUIT", .handler = AnyQuitCommand}}}},
-    {.words = {{{.word = "/ABORT", .handler = AbortCommand, .flow = Flow::kEnds}}}},
-    {.words = {{{.word = "/HALT", .handler = HaltCommand, .flow = Flow::kEnds}}}},
-    {.words = {{{.word = "/GOTO:", .handler = GotoCommand, .marker = Label(7)}}}},
+    {.words = {{{.word = "/CLEAR", .handler = Run<ClearCommand>}}}},
+    {.words = {{{.word = "/PAUSE", .handler = Run<PauseCommand>}}}},
+    {.words = {{{.word = "/ANYQUIT", .handler = Run<AnyQuitCommand>}}}},
+    {.words = {{{.word = "/ABORT", .handler = Run<AbortCommand>, .flow = Flow::kEnds}}}},
+    {.words = {{{.word = "/HALT", .handler = Run<HaltCommand>, .flow = Flow::kEnds}}}},
+    {.words = {{{.word = "/GOTO:", .handler = Run<GotoCommand>, .marker = Label(7)}}}},
     {.words = {{{.word = "/GOSUB:",
-                 .handler = GosubCommand,
+                 .handler = Run<GosubCommand>,
                  .marker = Label(8),
                  .flow = Flow::kGosub}}}},
     {.words = {{{.word = "/RETURN",
-                 .handler = ReturnCommand,
+                 .handler = Run<ReturnCommand>,
                  .after = "/GOSUB:",
                  .without = ScriptError::kReturnWithoutGosub,
                  .flow = Flow::kReturn}}}},
-    {.words = {{{.word = "/LABEL", .handler = LabelCommand, .flow = Flow::kLabel}}}},
+    {.words = {{{.word = "/LABEL", .handler = Run<LabelCommand>, .flow = Flow::kLabel}}}},
     {.words = {{{.word = "/LOOP",
-                 .handler = LoopCommand,
+                 .handler = Run<LoopCommand>,
                  .after = kAfterLabel,
                  .without = ScriptError::kLoopWithoutLabel,
                  .flow = Flow::kLoop}}}},
-    {.words = {{{.word = "/MONEY:", .handler = Reported<hd::MoneyCommand>, .award = kAward},
-                {.word = "/EXPER:", .handler = Reported<hd::ExperienceCommand>, .award = kAward}}},
-     .minLength = 8,
-     .numberCheck = hd::AwardSizeCheck},
-    {.words = {{{.word = "/FIGHTS:", .handler = Reported<hd::FightsCommand>, .award = kAward}}},
-     .minLength = 9,
-     .numberCheck = hd::FightsCheck},
-    {.words = {{{.word = "/REMOVEFIGHT", .handler = Reported<hd::RemoveFightCommand>}}}},
     {.words =
-         {{{.word = "/REMOVEGEM", .handler = Reported<hd::RemoveGemCommand>},
-           {.word = "/REMOVEHORSE", .handler = Reported<hd::RemoveHorseCommand>, .award = kAward},
-           {.word = "/GIVEHORSE", .handler = Reported<hd::GiveHorseCommand>, .award = kAward}}},
+         {{{.word = "/MONEY:", .handler = Run<Reported<hd::MoneyCommand>>, .award = kAward},
+           {.word = "/EXPER:", .handler = Run<Reported<hd::ExperienceCommand>>, .award = kAward}}},
+     .minLength = 8,
+     .numberCheck = Checks<hd::AwardSizeCheck>},
+    {.words =
+         {{{.word = "/FIGHTS:", .handler = Run<Reported<hd::FightsCommand>>, .award = kAward}}},
+     .minLength = 9,
+     .numberCheck = Checks<hd::FightsCheck>},
+    {.words = {{{.word = "/REMOVEFIGHT", .handler = Run<Reported<hd::RemoveFightCommand>>}}}},
+    {.words = {{{.word = "/REMOVEGEM", .handler = Run<Reported<hd::RemoveGemCommand>>},
+                {.word = "/REMOVEHORSE",
+                 .handler = Run<Reported<hd::RemoveHorseCommand>>,
+                 .award = kAward},
+                {.word = "/GIVEHORSE",
+                 .handler = Run<Reported<hd::GiveHorseCommand>>,
+                 .award = kAward}}},
      .dialect = kLord},
-    {.words = {{{.word = "/CHARM:", .handler = Reported<hd::CharmCommand>, .award = kAward}}},
+    {.words = {{{.word = "/CHARM:", .handler = Run<Reported<hd::CharmCommand>>, .award = kAward}}},
      .minLength = 8,
      .dialect = kLord,
-     .numberCheck = hd::CharmCheck},
-    {.words = {{{.word = "/GIVEGEMS:", .handler = Reported<hd::GiveGemsCommand>, .award = kAward}}},
+     .numberCheck = Checks<hd::CharmCheck>},
+    {.words =
+         {{{.word = "/GIVEGEMS:", .handler = Run<Reported<hd::GiveGemsCommand>>, .award = kAward}}},
      .minLength = 11,
      .dialect = kLord,
-     .numberCheck = hd::GemsCheck},
-    {.words = {{{.word = "/GIVEITEM:", .handler = Reported<hd::GiveItemCommand>, .award = kAward}}},
+     .numberCheck = Checks<hd::GemsCheck>},
+    {.words =
+         {{{.word = "/GIVEITEM:", .handler = Run<Reported<hd::GiveItemCommand>>, .award = kAward}}},
      .minLength = 11,
      .dialect = kHost,
-     .numberCheck = hd::GiveItemCheck},
+     .numberCheck = Checks<hd::GiveItemCheck>},
     {.words = {{{.word = "/HASHORSE",
-                 .handler = Reported<hd::HasHorseCommand>,
+                 .handler = Run<Reported<hd::HasHorseCommand>>,
                  .marker = EndWord(hd::kEndHorse)}}},
      .dialect = kLord},
     {.words = {{{.word = "/HASITEM:",
-                 .handler = Reported<hd::HasItemCommand>,
+                 .handler = Run<Reported<hd::HasItemCommand>>,
                  .marker = EndWord(hd::kEndItem)}}},
      .minLength = 10,
      .dialect = kHost,
-     .numberCheck = hd::HasItemCheck},
+     .numberCheck = Checks<hd::HasItemCheck>},
     {.words = {{{.word = "/REMOVEITEM:",
-                 .handler = Reported<hd::RemoveItemCommand>,
+                 .handler = Run<Reported<hd::RemoveItemCommand>>,
                  .award = AwardRule::kRefusedAfter}}},
      .minLength = 13,
      .dialect = kHost,
-     .numberCheck = hd::RemoveItemCheck},
+     .numberCheck = Checks<hd::RemoveItemCheck>},
     {.words = {{{.word = "/MALE",
-                 .handler = Reported<hd::MaleCommand>,
+                 .handler = Run<Reported<hd::MaleCommand>>,
                  .marker = EndWord(hd::kEndSex),
                  .reads = Reads::kSexLetter,
                  .letter = 'M'},
                 {.word = "/FEMALE",
-                 .handler = Reported<hd::FemaleCommand>,
+                 .handler = Run<Reported<hd::FemaleCommand>>,
                  .marker = EndWord(hd::kEndSex),
                  .reads = Reads::kSexLetter,
                  .letter = 'F'},
                 {.word = "/ADULT",
-                 .handler = Reported<hd::AdultCommand>,
+                 .handler = Run<Reported<hd::AdultCommand>>,
                  .marker = EndWord(hd::kEndAdult)}}}},
     {.words = {{{.word = "/HEALHITS",
-                 .handler = Reported<hd::HealHitsCommand>,
+                 .handler = Run<Reported<hd::HealHitsCommand>>,
                  .award = AwardRule::kCountsAsAward}}}},
     {.words = {{{.word = "/KNIGHT",
-                 .handler = Reported<hd::KnightCommand>,
+                 .handler = Run<Reported<hd::KnightCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'K'},
                 {.word = "/THIEF",
-                 .handler = Reported<hd::ThiefCommand>,
+                 .handler = Run<Reported<hd::ThiefCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'T'},
                 {.word = "/MYSTIC",
-                 .handler = Reported<hd::MysticCommand>,
+                 .handler = Run<Reported<hd::MysticCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'M'}}},
      .dialect = kLord},
     {.words = {{{.word = "/MANIAC",
-                 .handler = Reported<hd::ManiacCommand>,
+                 .handler = Run<Reported<hd::ManiacCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'M'},
                 {.word = "/DEPRESS",
-                 .handler = Reported<hd::DepressCommand>,
+                 .handler = Run<Reported<hd::DepressCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'D'},
                 {.word = "/PARANOID",
-                 .handler = Reported<hd::ParanoidCommand>,
+                 .handler = Run<Reported<hd::ParanoidCommand>>,
                  .marker = EndWord(hd::kEndClass),
                  .reads = Reads::kClassLetter,
                  .letter = 'P'}}},
      .dialect = kHost},
     {.words = {{{.word = "/HASCHARM:",
-                 .handler = Reported<hd::HasCharmCommand>,
+                 .handler = Run<Reported<hd::HasCharmCommand>>,
                  .marker = EndWord(hd::kEndCharm)}}},
      .minLength = 11,
      .dialect = kLord},
     {.words = {{{.word = "/HASGEMS:",
-                 .handler = Reported<hd::HasGemsCommand>,
+                 .handler = Run<Reported<hd::HasGemsCommand>>,
                  .marker = EndWord(hd::kEndGems)}}},
      .minLength = 10,
      .dialect = kLord},
     {.words = {{{.word = "/LEVEL:",
-                 .handler = Reported<hd::LevelCommand>,
+                 .handler = Run<Reported<hd::LevelCommand>>,
                  .marker = EndWord(hd::kEndLevel),
                  .reads = Reads::kLevel}}},
      .minLength = 8,
-     .numberCheck = hd::LevelCheck},
+     .numberCheck = Checks<hd::LevelCheck>},
     {.words = {{{.word = "/HASFIGHTS:",
-                 .handler = Reported<hd::HasFightsCommand>,
+                 .handler = Run<Reported<hd::HasFightsCommand>>,
                  .marker = EndWord(hd::kEndFights)}}},
      .minLength = 12},
-    {.words =
-         {{{.word = "/RANDOM:", .handler = RandomCommand, .marker = Sections(kRandomSection, 4)},
-           {.word = "/CHOICE:",
-            .handler = ChoiceCommand,
-            .marker = Sections(kChoiceSection, 1),
-            .after = kAfterLabel,
-            .without = ScriptError::kChoiceBeforeLabel,
-            .flow = Flow::kBackOnQuestion}}},
+    {.words = {{{.word = "/RANDOM:",
+                 .handler = Run<RandomCommand>,
+                 .marker = Sections(kRandomSection, 4)},
+                {.word = "/CHOICE:",
+                 .handler = Run<ChoiceCommand>,
+                 .marker = Sections(kChoiceSection, 1),
+                 .after = kAfterLabel,
+                 .without = ScriptError::kChoiceBeforeLabel,
+                 .flow = Flow::kBackOnQuestion}}},
      .minLength = 9},
     {.words = {{{.word = "/LOAD:",
-                 .handler = LoadCommand,
+                 .handler = Run<LoadCommand>,
                  .argument = Argument::kScriptName,
                  .flow = Flow::kLoad}}},
      .minLength = 7,
-     .numberCheck = LoadCheck},
-    {.words = {{{.word = "/UNLOAD", .handler = UnloadCommand, .flow = Flow::kUnload}}}},
-    {.words = {{{.word = "/VAL", .handler = ValCommand, .setsVariables = true}}},
+     .numberCheck = Checks<LoadCheck>},
+    {.words = {{{.word = "/UNLOAD", .handler = Run<UnloadCommand>, .flow = Flow::kUnload}}}},
+    {.words = {{{.word = "/VAL", .handler = Run<ValCommand>, .setsVariables = true}}},
      .ignoreBelow = 7,
-     .numberCheck = ValCheck},
+     .numberCheck = Checks<ValCheck>},
     {.words = {{{.word = "/IFVAL",
-                 .handler = IfValCommand,
+                 .handler = Run<IfValCommand>,
                  .marker = NumberedEnd(kEndVal, 7),
                  .reads = Reads::kVariable}}},
      .ignoreBelow = 9,
-     .numberCheck = IfValCheck},
-    {.words = {{{.word = "/RAND:", .handler = RandCommand, .setsVariables = true}}},
+     .numberCheck = Checks<IfValCheck>},
+    {.words = {{{.word = "/RAND:", .handler = Run<RandCommand>, .setsVariables = true}}},
      .minLength = 7},
-    {.words = {{{.word = "/NEWS:", .handler = NewsTextCommand}}}, .minLength = 7},
-    {.words = {{{.word = "/NEWSLINE", .handler = NewsLineCommand},
-                {.word = "/NOTIFY", .handler = NotifyCommand}}}},
-    {.words = {{{.word = "/STRING1=", .handler = SetStringCommand},
-                {.word = "/STRING2=", .handler = SetStringCommand},
-                {.word = "/STRING3=", .handler = SetStringCommand},
-                {.word = "/STRING4=", .handler = SetStringCommand},
-                {.word = "/STRING5=", .handler = SetStringCommand},
-                {.word = "/STRING6=", .handler = SetStringCommand}}},
+    {.words = {{{.word = "/NEWS:", .handler = Run<NewsTextCommand>}}}, .minLength = 7},
+    {.words = {{{.word = "/NEWSLINE", .handler = Run<NewsLineCommand>},
+                {.word = "/NOTIFY", .handler = Run<NotifyCommand>}}}},
+    {.words = {{{.word = "/STRING1=", .handler = Run<SetStringCommand>},
+                {.word = "/STRING2=", .handler = Run<SetStringCommand>},
+                {.word = "/STRING3=", .handler = Run<SetStringCommand>},
+                {.word = "/STRING4=", .handler = Run<SetStringCommand>},
+                {.word = "/STRING5=", .handler = Run<SetStringCommand>},
+                {.word = "/STRING6=", .handler = Run<SetStringCommand>}}},
      .minLength = 9,
-     .numberCheck = StringNumberCheck},
+     .numberCheck = Checks<StringNumberCheck>},
     {.words = {{{.word = "/INPUT:",
-                 .handler = InputCommand,
+                 .handler = Run<InputCommand>,
                  .after = kAfterLabel,
                  .without = ScriptError::kInputBeforeLabel,
                  .flow = Flow::kBackOnQuestion}}},
      .minLength = 8},
-    {.words = {{{.word = "/COPY", .handler = CopyCommand}}},
+    {.words = {{{.word = "/COPY", .handler = Run<CopyCommand>}}},
      .ignoreBelow = 9,
-     .numberCheck = CopyCheck},
-    {.words = {{{.word = "/MID", .handler = MidCommand}}}, .minLength = 7, .numberCheck = MidCheck},
-    {.words =
-         {{{.word = "/SAMEAS", .handler = SameAsCommand, .marker = NumberedEnd(kEndSameAs, 8)}}},
-     .minLength = 10,
-     .numberCheck = StringNumberCheck},
-    {.words = {{{.word = "/UCASE", .handler = UpperCaseCommand},
-                {.word = "/LCASE", .handler = LowerCaseCommand},
-                {.word = "/MCASE", .handler = MixedCaseCommand},
-                {.word = "/OCASE", .handler = OddCaseCommand}}},
+     .numberCheck = Checks<CopyCheck>},
+    {.words = {{{.word = "/MID", .handler = Run<MidCommand>}}},
      .minLength = 7,
-     .numberCheck = ReshapeCheck},
-    {.words = {{{.word = "/ALLTRIM", .handler = AllTrimCommand}}},
+     .numberCheck = Checks<MidCheck>},
+    {.words = {{{.word = "/SAMEAS",
+                 .handler = Run<SameAsCommand>,
+                 .marker = NumberedEnd(kEndSameAs, 8)}}},
+     .minLength = 10,
+     .numberCheck = Checks<StringNumberCheck>},
+    {.words = {{{.word = "/UCASE", .handler = Run<UpperCaseCommand>},
+                {.word = "/LCASE", .handler = Run<LowerCaseCommand>},
+                {.word = "/MCASE", .handler = Run<MixedCaseCommand>},
+                {.word = "/OCASE", .handler = Run<OddCaseCommand>}}},
+     .minLength = 7,
+     .numberCheck = Checks<ReshapeCheck>},
+    {.words = {{{.word = "/ALLTRIM", .handler = Run<AllTrimCommand>}}},
      .minLength = 9,
-     .numberCheck = AllTrimCheck},
-    {.words = {{{.word = "/STRIP", .handler = StripCommand}}},
+     .numberCheck = Checks<AllTrimCheck>},
+    {.words = {{{.word = "/STRIP", .handler = Run<StripCommand>}}},
      .minLength = 7,
-     .numberCheck = ReshapeCheck},
-    {.words = {{{.word = "/WAIT:", .handler = WaitCommand}}},
+     .numberCheck = Checks<ReshapeCheck>},
+    {.words = {{{.word = "/WAIT:", .handler = Run<WaitCommand>}}},
      .minLength = 7,
-     .numberCheck = WaitCheck},
+     .numberCheck = Checks<WaitCheck>},
     {.words =
-         {{{.word = "/INSIDE", .handler = InsideCommand, .marker = NumberedEnd(kEndInside, 8)},
-           {.word = "/SAMEND", .handler = SameEndCommand, .marker = NumberedEnd(kEndSameEnd, 8)},
-           {.word = "/SAMETO", .handler = SameToCommand, .marker = NumberedEnd(kEndSameTo, 8)}}},
+         {{{.word = "/INSIDE", .handler = Run<InsideCommand>, .marker = NumberedEnd(kEndInside, 8)},
+           {.word = "/SAMEND",
+            .handler = Run<SameEndCommand>,
+            .marker = NumberedEnd(kEndSameEnd, 8)},
+           {.word = "/SAMETO",
+            .handler = Run<SameToCommand>,
+            .marker = NumberedEnd(kEndSameTo, 8)}}},
      .minLength = 10,
-     .numberCheck = StringNumberCheck},
+     .numberCheck = Checks<StringNumberCheck>},
     {.words = {{{.word = "/NEEDS:",
-                 .handler = NeedsCommand,
+                 .handler = Run<NeedsCommand>,
                  .marker = EndWord(kEndNeed),
                  .argument = Argument::kEngineLevel}}},
      .minLength = 8},
-    {.words = {{{.word = "/END", .handler = IgnoreLine}}}, .endWords = true},
+    {.words = {{{.word = "/END", .handler = Run<IgnoreLine>}}}, .endWords = true},
 };
 
 }  // namespace
 
-void HandlerRef::operator()(DoorSession& session) const { kHandlers[place_](session); }
+void HandlerRef::operator()(DoorSession& session) const { Handlers::kAt[place_](session); }
 
 ScriptError NumberCheckRef::operator()(std::string_view matchLine) const {
-  return kNumberChecks[place_](matchLine);
+  return NumberChecks::kAt[place_](matchLine);
 }
 
 std::span<const CommandRow> CommandTable() { return kCommandTable; }

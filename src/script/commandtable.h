@@ -65,12 +65,12 @@ class RowText {
 };
 
 // A word's handler, by its place in the table's list of handlers; compares
-// equal to nullptr when the slot has none. Only the table's own file makes one:
-// a handler missing from the list does not compile.
+// equal to nullptr when the slot has none. Only the table's own file makes
+// one, from a handler's name: a handler missing from the list does not compile.
 class HandlerRef {
  public:
   constexpr HandlerRef() = default;
-  consteval HandlerRef(CommandHandler handler);
+  consteval explicit HandlerRef(uint8_t place) : place_(place) {}
 
   // Runs the handler (the slot must have one).
   void operator()(DoorSession& session) const;
@@ -85,7 +85,7 @@ class HandlerRef {
 class NumberCheckRef {
  public:
   constexpr NumberCheckRef() = default;
-  consteval NumberCheckRef(NumberCheck check);
+  consteval explicit NumberCheckRef(uint8_t place) : place_(place) {}
 
   // Runs the check (the row must have one).
   ScriptError operator()(std::string_view matchLine) const;
