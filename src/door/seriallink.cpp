@@ -136,7 +136,8 @@ void PushOutput(DoorSession& session) {
 }
 
 void ShowWhileBusy(DoorSession& session) {
-  const double now = session.platform.clock->Monotonic();
+  // Asked between script steps: a show some milliseconds late is unseen.
+  const double now = session.platform.clock->MonotonicCoarse();
   double& lastShown = session.output.lastShown;
   if (lastShown >= 0 && now - lastShown < kBusyShowSeconds) return;
   lastShown = now;

@@ -36,9 +36,11 @@ int MakeNonBlocking(int fd) {
   return flags;
 }
 
+// The hold is a few hundredths of a second, asked after every line queued: the
+// kernel's tick-old reading is close enough and costs a fifth.
 double MonotonicNow() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
