@@ -323,7 +323,7 @@ size_t PutPlainRun(ColourState& colour, platform::ScreenModel& model, std::strin
       uint64_t word;
       if (end - from >= 8 && row.room - put >= 8 &&
           (std::memcpy(&word, from, 8), platform::scan::MayStopBits(word) == 0)) {
-        platform::PutEightCells(row.cells + put, from, colours);
+        platform::PutEightCells(row.cells + put, word, colours);
         from += 8;
         put += 8;
         continue;

@@ -23,7 +23,11 @@ void Fill(Cell* cells, std::string_view glyphs, Cell pen) {
   const auto colours = std::bit_cast<uint32_t>(pen);
   const char* from = glyphs.data();
   const char* const end = from + glyphs.size();
-  for (; end - from >= 8; from += 8, cells += 8) PutEightCells(cells, from, colours);
+  for (; end - from >= 8; from += 8, cells += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, from, 8);
+    PutEightCells(cells, eight, colours);
+  }
   for (; from < end; ++from, ++cells) PutCell(cells, *from, colours);
 }
 

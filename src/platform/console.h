@@ -31,16 +31,18 @@ struct Cell {
 static_assert(sizeof(Cell) == 4 && std::endian::native == std::endian::little,
               "a cell is built as one word, its glyph in the low byte");
 
-// Eight glyphs from `from` as the eight cells at `out`, in the colours of
-// `colours` (a cell's word with a zero glyph): each byte widened to the low byte
-// of its cell's word by two interleavings with zeros (what every x86-64 and ARM
-// vector unit does in one step each).
-inline void PutEightCells(Cell* out, const char* from, uint32_t colours) {
+// Eight glyphs (the bytes of `glyphs`, the first in the low byte) as the eight
+// cells at `out`, in the colours of `colours` (a cell's word with a zero
+// glyph): each byte widened to the low byte of its cell's word by two
+// interleavings with zeros (what every x86-64 and ARM vector unit does in one
+// step each). The glyphs come in a register: a vector load of bytes just
+// stored would wait for the store.
+inline void PutEightCells(Cell* out, uint64_t glyphs, uint32_t colours) {
   using Bytes16 = uint8_t __attribute__((vector_size(16)));
   using Halves8 = uint16_t __attribute__((vector_size(16)));
   using Words4 = uint32_t __attribute__((vector_size(16)));
-  Bytes16 eight{};
-  std::memcpy(&eight, from, 8);
+  using Longs2 = uint64_t __attribute__((vector_size(16)));
+  const auto eight = reinterpret_cast<Bytes16>(Longs2{glyphs, 0});
   const Bytes16 noBytes{};
   const auto halves = reinterpret_cast<Halves8>(__builtin_shufflevector(
       eight, noBytes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
@@ -121,9 +123,9 @@ class ScreenModel {
   }
   // The current colours as a cell's word with a zero glyph (see PutCells).
   uint32_t PenColours() const {
-    Cell pen = pen_;
-    pen.ch = 0;
-    return std::bit_cast<uint32_t>(pen);
+    // From the whole numbers, not the pen's bytes just stored one by one.
+    return static_cast<uint32_t>(fg_ & 15) << 8 | static_cast<uint32_t>(bg_) << 16 |
+           static_cast<uint32_t>(fg_ >= 16) << 24;
   }
   // Moves the cursor, held to 1..80 and 1..25.
   void MoveCursor(int row, int col);
