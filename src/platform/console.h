@@ -121,7 +121,7 @@ class ScreenModel {
     col_ += static_cast<int>(glyphs);
     dirty = true;
   }
-  // The current colours as a cell's word with a zero glyph (see PutCells).
+  // The current colours as a cell's word with a zero glyph (see PutEightCells).
   uint32_t PenColours() const {
     // From the whole numbers, not the pen's bytes just stored one by one.
     return static_cast<uint32_t>(fg_ & 15) << 8 | static_cast<uint32_t>(bg_) << 16 |
