@@ -302,11 +302,11 @@ TEST(TextReader, PieceViewsAreThePiecesWhereverTheBlockEnds) {
   // block would see it.
   const std::string next(kReadBlock, 'z');
   const std::vector<std::string> texts = {
-      "abcdef\r\nabcd\r\nab",                    // a piece ending on a line end; no last line end
-      block + "ab\r\n" + next,                      // the line end across the block's end
-      block + "abc\r\n" + next,                     // a CR as the next block's first byte
-      block + "abcdefgh\r\n",                      // a piece across the block's end
-      "abcd\nef\x1a\r\nafter the end of text",       // Ctrl-Z ends the text
+      "abcdef\r\nabcd\r\nab",                   // a piece ending on a line end; no last line end
+      block + "ab\r\n" + next,                  // the line end across the block's end
+      block + "abc\r\n" + next,                 // a CR as the next block's first byte
+      block + "abcdefgh\r\n",                   // a piece across the block's end
+      "abcd\nef\x1a\r\nafter the end of text",  // Ctrl-Z ends the text
       std::string(3 * kReadBlock + 5, 'y') + "\n",  // pieces over several blocks
   };
   for (const std::string& text : texts) {
