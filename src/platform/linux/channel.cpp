@@ -24,8 +24,9 @@ constexpr size_t kReadChunk = 4096;
 // FlushInput stops after this much, so a peer that never pauses cannot hold it.
 constexpr size_t kFlushLimit = 1 << 20;
 // Queued output goes out once this much waits, or once its first byte waited
-// this long: long output keeps moving on the caller's screen in few writes.
-constexpr size_t kBurst = 32 * 1024;
+// this long: long output keeps moving on the caller's screen in few writes
+// (each write wakes the reader at the other end, which costs more than it sends).
+constexpr size_t kBurst = 128 * 1024;
 constexpr double kHoldSeconds = 0.040;
 // Written bytes are cut off the front of the queue only past this much.
 constexpr size_t kCompactAt = 64 * 1024;
