@@ -9,6 +9,7 @@
 
 #include "door/ansi.h"
 #include "door/colourout.h"
+#include "door/screen.h"
 #include "platform/console.h"
 #include "session/doorsession.h"
 #include "support/rig.h"
@@ -59,6 +60,27 @@ void BM_ToAnsiScreenful(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ToAnsiScreenful);
+
+// A screen file of about a megabyte that runs on without line breaks: lines of
+// eight pieces, each a colour code and eight letters, shown to a remote caller.
+void BM_ShowScreenFile(benchmark::State& state) {
+  std::string line;
+  for (int piece = 0; piece < 8; ++piece) {
+    line += '`';
+    line += "123456789"[piece % 9];
+    line += std::string(4, "abcdefgh"[piece]) + std::string(4, "WXYZ"[piece % 4]);
+  }
+  std::string file;
+  while (file.size() < 1000000) file += line + "\r\n";
+  Remote remote;
+  remote.Put("BIG.ANS", file);
+  for (auto _ : state) {
+    door::ShowScreenFile(remote.session, "BIG.ANS");
+    remote.serial.sent.clear();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_ShowScreenFile)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyScreenful(benchmark::State& state) {
   const std::string text = Screenful();

@@ -96,6 +96,44 @@ char* PutAnsiColour(char* out, int16_t fg, int16_t bg, int16_t attr) {
 
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
+// What a code sends nearly always: "\x1b[I;3F;4Bm" for a foreground code 0..15,
+// a background code 0..7 and an attribute of 0 or 5, ten bytes in a slot of
+// sixteen so that one copy writes it. Built by PutAnsiColour itself.
+constexpr size_t kColourSequence = 10;
+struct ColourSequences {
+  std::array<std::array<char, 16>, 2 * 16 * 8> slots{};
+  constexpr ColourSequences() {
+    for (int blinking = 0; blinking < 2; ++blinking) {
+      for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+          const int c = kAnsiOfCode[fg], b = bg >= 1 ? kAnsiOfCode[bg] : 0;
+          std::array<char, 16>& slot = slots[Slot(fg, bg, blinking != 0)];
+          const char sequence[] = {'\x1b', '[', static_cast<char>('0' + (c < 8 ? 5 * blinking : 1)),
+                                   ';',    '3', static_cast<char>('0' + c % 8),
+                                   ';',    '4', static_cast<char>('0' + b),
+                                   'm'};
+          static_assert(sizeof sequence == kColourSequence);
+          for (size_t i = 0; i < kColourSequence; ++i) slot[i] = sequence[i];
+        }
+      }
+    }
+  }
+  static constexpr size_t Slot(int fg, int bg, bool blinking) {
+    return (static_cast<size_t>(blinking) * 16 + static_cast<size_t>(fg)) * 8 +
+           static_cast<size_t>(bg);
+  }
+};
+constexpr ColourSequences kColourSequences;
+
+// PutAnsiColour of the state's colours.
+char* PutStateColour(char* out, int16_t fg, int16_t bg, int16_t attr) {
+  if (fg < 0 || fg >= 16 || bg < 0 || bg >= 8 || (attr != 0 && attr != 5)) {
+    return PutAnsiColour(out, fg, bg, attr);
+  }
+  std::memcpy(out, kColourSequences.slots[ColourSequences::Slot(fg, bg, attr == 5)].data(), 16);
+  return out + kColourSequence;
+}
+
 // The sequence that switches blinking off and sends the colours again.
 char* BlinkOff(AnsiState& state, char* out) {
   state.attr = 0;
@@ -109,13 +147,13 @@ char* Translate(const RemoteCode& code, AnsiState& state, Random& random, char* 
     case Remote::kRandomForeground:
       state.fgCode =
           code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
-      return PutAnsiColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutStateColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBackground:
     case Remote::kRandomBackground:
       state.bgCode =
           code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
       state.resetAtEnd = true;
-      return PutAnsiColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutStateColour(out, state.fgCode, state.bgCode, state.attr);
     case Remote::kBlinkOff:
       return BlinkOff(state, out);
     case Remote::kBlinkToggle:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "door/ansi.h"
@@ -293,19 +295,75 @@ constexpr std::array<bool, 256> kActsInEveryState = [] {
   return acts;
 }();
 
+// The foreground each plain foreground code byte sets, -1 for every other byte.
+constexpr std::array<int8_t, 256> kPlainForeground = [] {
+  std::array<int8_t, 256> foreground{};
+  foreground.fill(-1);
+  for (const LocalCode& code : kLocalCodes) {
+    if (code.kind == Local::kForeground && kLocalIndex.Find(code.byte) == &code) {
+      foreground[static_cast<uint8_t>(code.byte)] = static_cast<int8_t>(code.value);
+    }
+  }
+  return foreground;
+}();
+
+// Glyphs and plain foreground codes from `at` on, put straight into the cursor's
+// row, the model itself taking only the glyphs that wrap: the text of most
+// lines. Where it stops: the end, or a byte that takes the general way
+// (another code, a control).
+size_t PutPlainRun(ColourState& colour, platform::ScreenModel& model, std::string_view text,
+                   size_t at) {
+  platform::ScreenModel::GlyphRoom row = model.RoomAtCursor();
+  uint32_t colours = model.PenColours();
+  const char* from = text.data() + at;
+  const char* const end = text.data() + text.size();
+  size_t put = 0;
+  while (from < end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t word;
+      if (end - from >= 8 && row.room - put >= 8 &&
+          (std::memcpy(&word, from, 8), platform::scan::MayStopBits(word) == 0)) {
+        platform::PutEightCells(row.cells + put, word, colours);
+        from += 8;
+        put += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<uint8_t>(*from);
+    if (!kEndsPlainText[byte]) {
+      if (put < row.room) {
+        platform::PutCell(row.cells + put++, *from++, colours);
+        continue;
+      }
+      model.Advance(put);
+      model.WriteGlyphs(std::string_view(from++, 1));
+      row = model.RoomAtCursor();
+      put = 0;
+      continue;
+    }
+    if (byte != kBacktick || end - from < 2) break;
+    const int8_t foreground = kPlainForeground[static_cast<uint8_t>(from[1])];
+    if (foreground < 0) break;
+    colour.fg = foreground;
+    model.SetForeground(colour.fg + colour.blinkOffset);
+    colours = model.PenColours();
+    from += 2;
+  }
+  model.Advance(put);
+  return static_cast<size_t>(from - text.data());
+}
+
 }  // namespace
 
 void LocalOut(DoorSession& session, std::string_view text) {
   LocalOutState state;
+  platform::ScreenModel& model = Model(session);
   size_t at = 0;
   while (at < text.size()) {
     if (!state.inEscape && !state.afterBacktick) {
-      // Plain text goes to the model a run of glyphs at a time, and a colour
-      // code whole, as LocalByte would take its two bytes.
-      const size_t length = platform::LengthBeforeStop(text.substr(at), kEndsPlainText);
-      Model(session).WriteGlyphs(text.substr(at, length));
-      at += length;
+      at = PutPlainRun(session.colour, model, text, at);
       if (at == text.size()) break;
+      // Other colour codes go whole, as LocalByte would take their two bytes.
       if (text[at] == kBacktick && at + 1 < text.size() &&
           !kActsInEveryState[static_cast<uint8_t>(text[at + 1])]) {
         ApplyLocalCode(session, state, text[at + 1]);
@@ -315,7 +373,6 @@ void LocalOut(DoorSession& session, std::string_view text) {
     }
     LocalByte(session, state, text[at++]);
   }
-  platform::ScreenModel& model = Model(session);
   if (state.backgroundChanged) {
     model.SetForeground(3);
     model.SetBackground(0);

@@ -39,16 +39,23 @@ size_t ShowableLength(std::string_view piece) {
 void ShowScreenFile(DoorSession& session, const std::string& name) {
   const std::unique_ptr<platform::TextReader> reader =
       session.platform.files->OpenText(session.homeDirectory + name);
-  std::string held, piece;
+  std::string held, joined;
   while (!reader->AtEnd()) {
     bool ended = false;
-    piece.assign(held);
-    reader->AppendLinePiece(piece, kScreenPiece, ended);
+    // Most pieces are shown where they lie in the reader's block.
+    std::string_view piece;
+    if (held.empty()) {
+      piece = reader->ReadLinePieceView(kScreenPiece, ended);
+    } else {
+      joined.assign(held);
+      reader->AppendLinePiece(joined, kScreenPiece, ended);
+      piece = joined;
+    }
     held.clear();
     if (!ended) {
       const size_t showable = ShowableLength(piece);
-      held = piece.substr(showable);
-      piece.resize(showable);
+      held.assign(piece.substr(showable));
+      piece = piece.substr(0, showable);
     }
     ColourOut(session, piece);
     CheckCarrier(session);

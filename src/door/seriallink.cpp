@@ -73,9 +73,6 @@ void OpenModem(DoorSession& session) {
 
 namespace {
 
-// A backlog this large makes a send wait for room: memory stays bounded
-// whatever a script writes to a caller who reads slowly.
-constexpr size_t kBacklog = 64 * 1024;
 // The longest single wait for room: a serial line held up by flow control
 // gives no other sign that its modem hung up than the carrier test.
 constexpr double kRoomWaitSlice = 0.25;
@@ -124,7 +121,7 @@ void SerialSend(DoorSession& session, std::string_view bytes) {
   serial.Send(bytes);
   if (!IsRemote(session)) return;
   // The tick's own output (out of time) must not wait: the session end follows.
-  if (serial.Pending() > kBacklog && !session.time.inTick) Drain(session, 0);
+  if (serial.Pending() > kSendBacklog && !session.time.inTick) Drain(session, 0);
 }
 
 void FlushOutput(DoorSession& session) {
@@ -136,7 +133,8 @@ void PushOutput(DoorSession& session) {
 }
 
 void ShowWhileBusy(DoorSession& session) {
-  const double now = session.platform.clock->Monotonic();
+  // Asked between script steps: a show some milliseconds late is unseen.
+  const double now = session.platform.clock->MonotonicCoarse();
   double& lastShown = session.output.lastShown;
   if (lastShown >= 0 && now - lastShown < kBusyShowSeconds) return;
   lastShown = now;

@@ -2,6 +2,7 @@
 // channel, and the carrier test every output and prompt makes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ void CheckCarrier(DoorSession& session);
 // carrier. Output from inside a tick (out of time) is only queued. In a local
 // session the kit is handed the bytes too (it sends nothing) and nothing waits.
 void SerialSend(DoorSession& session, std::string_view bytes);
+// The backlog past which SerialSend waits for room: memory stays bounded
+// whatever a script writes to a caller who reads slowly. Twice the channel's
+// burst, so that long output leaves in whole bursts.
+inline constexpr size_t kSendBacklog = 256 * 1024;
 // Sends everything queued, waiting for room as SerialSend does: before every
 // wait (prompt, pause, fault report) so that the caller sees what came before.
 void FlushOutput(DoorSession& session);

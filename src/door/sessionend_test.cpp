@@ -159,7 +159,7 @@ TEST(StalledCaller, TheClockHangUpsAndTheStallLimitStillEndTheVisit) {
       {"carrier drops", 30, 0, -1, 5, true, 5, 6},
       {"reads again", 30, 0, 50, -1, false, 50, 51},
   };
-  const std::string text(100 * 1024, 'x');  // more than a send may leave queued
+  const std::string text(kSendBacklog + 36 * 1024, 'x');  // more than a send may leave queued
   for (const StallCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;

@@ -156,7 +156,10 @@ void StopClock(DoorSession& session) {
 void PollEvents(DoorSession& session) {
   TimeState& time = session.time;
   if (!time.tickArmed || time.inTick) return;
-  const double now = session.platform.clock->Monotonic();
+  // Called after every line of output: the cheap reading rules out most calls.
+  platform::Clock& clock = *session.platform.clock;
+  if (clock.MonotonicCoarse() + platform::kCoarseLag < time.nextTickAt) return;
+  const double now = clock.Monotonic();
   if (now < time.nextTickAt) return;
   if (time.tickHeld) {
     time.tickPending = true;

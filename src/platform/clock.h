@@ -7,6 +7,9 @@
 
 namespace quarn::platform {
 
+// How far MonotonicCoarse may be behind Monotonic (a kernel tick or two).
+inline constexpr double kCoarseLag = 0.02;
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -18,6 +21,9 @@ class Clock {
   virtual std::string TimeText() = 0;
   // Seconds on a clock that never jumps; the once-a-second tick runs on it.
   virtual double Monotonic() = 0;
+  // The same clock read cheaply, at most kCoarseLag behind Monotonic: for the
+  // checks made after every line of output of whether a deadline is near.
+  virtual double MonotonicCoarse() { return Monotonic(); }
   // Sleeps for the given seconds (returns early when a hang-up signal arrives).
   virtual void Sleep(double seconds) = 0;
   // Blocks until one of the descriptors is readable or hung up, a hang-up

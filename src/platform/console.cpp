@@ -10,16 +10,6 @@ namespace quarn::platform {
 
 ScreenModel::ScreenModel() { Clear(); }
 
-void ScreenModel::SetForeground(int fg) {
-  fg_ = fg & 31;
-  pen_ = Cell{' ', static_cast<uint8_t>(fg_ & 15), static_cast<uint8_t>(bg_), fg_ >= 16};
-}
-
-void ScreenModel::SetBackground(int bg) {
-  bg_ = bg & 7;
-  pen_.bg = static_cast<uint8_t>(bg_);
-}
-
 namespace {
 
 constexpr auto kColumns = static_cast<size_t>(kScreenColumns);
@@ -27,41 +17,18 @@ constexpr auto kColumns = static_cast<size_t>(kScreenColumns);
 // The bytes Write does not show as glyphs.
 constexpr StopSet kControls = StopAt('\b', '\n', '\r');
 
-static_assert(sizeof(Cell) == 4 && std::endian::native == std::endian::little,
-              "a cell is built as one word, its glyph in the low byte");
-
-// The glyphs in cells from `cells` on, in the pen's colours: eight at a time,
-// each byte widened to the low byte of its cell's word by two interleavings
-// with zeros (what every x86-64 and ARM vector unit does in one step each).
+// The glyphs in cells from `cells` on, in the pen's colours.
 void Fill(Cell* cells, std::string_view glyphs, Cell pen) {
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
-  using Halves8 = uint16_t __attribute__((vector_size(16)));
-  using Words4 = uint32_t __attribute__((vector_size(16)));
   pen.ch = 0;
   const auto colours = std::bit_cast<uint32_t>(pen);
-  auto* out = reinterpret_cast<unsigned char*>(cells);
   const char* from = glyphs.data();
   const char* const end = from + glyphs.size();
-  for (; end - from >= 8; from += 8, out += 8 * sizeof colours) {
-    Bytes16 eight{};
+  for (; end - from >= 8; from += 8, cells += 8) {
+    uint64_t eight;
     std::memcpy(&eight, from, 8);
-    const Bytes16 noBytes{};
-    const auto halves = reinterpret_cast<Halves8>(__builtin_shufflevector(
-        eight, noBytes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-    const Halves8 noHalves{};
-    const Words4 low = reinterpret_cast<Words4>(
-                           __builtin_shufflevector(halves, noHalves, 0, 8, 1, 9, 2, 10, 3, 11)) |
-                       colours;
-    const Words4 high = reinterpret_cast<Words4>(
-                            __builtin_shufflevector(halves, noHalves, 4, 12, 5, 13, 6, 14, 7, 15)) |
-                        colours;
-    std::memcpy(out, &low, sizeof low);
-    std::memcpy(out + sizeof low, &high, sizeof high);
+    PutEightCells(cells, eight, colours);
   }
-  for (; from < end; ++from, out += sizeof colours) {
-    const uint32_t cell = colours | static_cast<uint8_t>(*from);
-    std::memcpy(out, &cell, sizeof cell);
-  }
+  for (; from < end; ++from, ++cells) PutCell(cells, *from, colours);
 }
 
 }  // namespace

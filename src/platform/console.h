@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,41 @@ struct Cell {
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };
+
+static_assert(sizeof(Cell) == 4 && std::endian::native == std::endian::little,
+              "a cell is built as one word, its glyph in the low byte");
+
+// Eight glyphs (the bytes of `glyphs`, the first in the low byte) as the eight
+// cells at `out`, in the colours of `colours` (a cell's word with a zero
+// glyph): each byte widened to the low byte of its cell's word by two
+// interleavings with zeros (what every x86-64 and ARM vector unit does in one
+// step each). The glyphs come in a register: a vector load of bytes just
+// stored would wait for the store.
+inline void PutEightCells(Cell* out, uint64_t glyphs, uint32_t colours) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  using Halves8 = uint16_t __attribute__((vector_size(16)));
+  using Words4 = uint32_t __attribute__((vector_size(16)));
+  using Longs2 = uint64_t __attribute__((vector_size(16)));
+  const auto eight = reinterpret_cast<Bytes16>(Longs2{glyphs, 0});
+  const Bytes16 noBytes{};
+  const auto halves = reinterpret_cast<Halves8>(__builtin_shufflevector(
+      eight, noBytes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+  const Halves8 noHalves{};
+  const Words4 low = reinterpret_cast<Words4>(
+                         __builtin_shufflevector(halves, noHalves, 0, 8, 1, 9, 2, 10, 3, 11)) |
+                     colours;
+  const Words4 high = reinterpret_cast<Words4>(
+                          __builtin_shufflevector(halves, noHalves, 4, 12, 5, 13, 6, 14, 7, 15)) |
+                      colours;
+  std::memcpy(static_cast<void*>(out), &low, sizeof low);
+  std::memcpy(static_cast<void*>(out + 4), &high, sizeof high);
+}
+
+// One glyph as the cell at `out`.
+inline void PutCell(Cell* out, char glyph, uint32_t colours) {
+  const uint32_t cell = colours | static_cast<uint8_t>(glyph);
+  std::memcpy(static_cast<void*>(out), &cell, sizeof cell);
+}
 
 class ScreenModel;
 
@@ -45,8 +82,14 @@ class ScreenModel {
   ScreenModel();
   // Console colours: a foreground of 16..31 is colour minus 16, blinking; only
   // the low three bits of a background colour the cell.
-  void SetForeground(int fg);
-  void SetBackground(int bg);
+  void SetForeground(int fg) {
+    fg_ = fg & 31;
+    pen_ = Cell{' ', static_cast<uint8_t>(fg_ & 15), static_cast<uint8_t>(bg_), fg_ >= 16};
+  }
+  void SetBackground(int bg) {
+    bg_ = bg & 7;
+    pen_.bg = static_cast<uint8_t>(bg_);
+  }
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
 
@@ -60,6 +103,30 @@ class ScreenModel {
   void Write(std::string_view bytes);
   // Write of bytes known to hold no 8, 10 or 13: every byte a glyph.
   void WriteGlyphs(std::string_view glyphs);
+  // For a writer that puts glyphs in cells itself: the cursor's cell and how
+  // many glyphs fit from there on the cursor's row without a wrap (none while a
+  // wrap is pending, or on row 25). Advance then moves past those written.
+  struct GlyphRoom {
+    Cell* cells;
+    size_t room;
+  };
+  GlyphRoom RoomAtCursor() {
+    const auto first = static_cast<size_t>(col_ - 1);
+    const size_t room =
+        wrapPending_ || row_ > kScrollRows ? 0 : static_cast<size_t>(kScreenColumns) - 1 - first;
+    return {RowCells(row_).data() + first, room};
+  }
+  void Advance(size_t glyphs) {
+    if (glyphs == 0) return;
+    col_ += static_cast<int>(glyphs);
+    dirty = true;
+  }
+  // The current colours as a cell's word with a zero glyph (see PutEightCells).
+  uint32_t PenColours() const {
+    // From the whole numbers, not the pen's bytes just stored one by one.
+    return static_cast<uint32_t>(fg_ & 15) << 8 | static_cast<uint32_t>(bg_) << 16 |
+           static_cast<uint32_t>(fg_ >= 16) << 24;
+  }
   // Moves the cursor, held to 1..80 and 1..25.
   void MoveCursor(int row, int col);
   int CursorRow() const { return row_; }

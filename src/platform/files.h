@@ -69,6 +69,9 @@ class TextReader {
   virtual std::string ReadLinePiece(size_t most, bool& ended) = 0;
   // ReadLinePiece's bytes appended to `piece`, without a text of their own.
   virtual void AppendLinePiece(std::string& piece, size_t most, bool& ended) = 0;
+  // ReadLinePiece's bytes seen where they lie in the reader's block when they
+  // can be: valid until the next call on this reader.
+  virtual std::string_view ReadLinePieceView(size_t most, bool& ended) = 0;
   // The next comma-separated item: leading blanks and line ends skipped (an
   // empty line holds no item); an item that begins with a double quote runs to
   // the next double quote (commas inside kept; an unclosed quote ends at the

@@ -281,6 +281,42 @@ TEST_P(FilesTest, LongLinesAreKeptInPartAndShownInPieces) {
   EXPECT_EQ(reader->ReadItem(), "8");
 }
 
+// Every piece of a text, read with ReadLinePiece or with ReadLinePieceView
+// (each view copied before the next read), with whether it ended its line.
+std::vector<std::pair<std::string, bool>> AllPieces(const std::string& text, size_t most,
+                                                    bool view) {
+  auto reader = MakeTextReader(text);
+  std::vector<std::pair<std::string, bool>> pieces;
+  while (!reader->AtEnd()) {
+    bool ended = false;
+    std::string piece = view ? std::string(reader->ReadLinePieceView(most, ended))
+                             : reader->ReadLinePiece(most, ended);
+    pieces.emplace_back(std::move(piece), ended);
+  }
+  return pieces;
+}
+
+TEST(TextReader, PieceViewsAreThePiecesWhereverTheBlockEnds) {
+  const std::string block(kReadBlock - 3, 'x');
+  // What follows the block fills the next one: a view left in the first
+  // block would see it.
+  const std::string next(kReadBlock, 'z');
+  const std::vector<std::string> texts = {
+      "abcdef\r\nabcd\r\nab",                   // a piece ending on a line end; no last line end
+      block + "ab\r\n" + next,                  // the line end across the block's end
+      block + "abc\r\n" + next,                 // a CR as the next block's first byte
+      block + "abcdefgh\r\n",                   // a piece across the block's end
+      "abcd\nef\x1a\r\nafter the end of text",  // Ctrl-Z ends the text
+      std::string(3 * kReadBlock + 5, 'y') + "\n",  // pieces over several blocks
+  };
+  for (const std::string& text : texts) {
+    for (const size_t most : {size_t{1}, size_t{4}, size_t{8}, size_t{1000}}) {
+      EXPECT_EQ(AllPieces(text, most, true), AllPieces(text, most, false))
+          << "text of " << text.size() << " bytes, pieces of " << most;
+    }
+  }
+}
+
 TEST_P(FilesTest, NamesAsDosOpenedThem) {
   b().Put("Home/BRAINWAV.ZOR", "cut");
   b().Put("Home/TEST1.IGM", "blank");

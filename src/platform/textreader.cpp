@@ -90,6 +90,33 @@ class StreamTextReader : public TextReader {
     ended = TakeLine(piece, piece.size() + n, n, taken);
   }
 
+  std::string_view ReadLinePieceView(size_t most, bool& ended) override {
+    const size_t n = std::max<size_t>(most, 1);
+    if (Fill()) {
+      const char* begin = block_.get() + pos_;
+      const size_t left = length_ - pos_;
+      const size_t room = std::min(left, n);
+      const char* stop = FindLineEnd(begin, begin + room);
+      const auto k = static_cast<size_t>(stop - begin);
+      // A line end whose LF cannot lie in the next block, or a full piece
+      // whose next byte is in this block and no line end: the bytes stay put.
+      if (k < room && (*stop == '\n' || k + 1 < left)) {
+        pos_ += k;
+        SkipLineEnd();
+        ended = true;
+        return {begin, k};
+      }
+      if (k == n && n < left && !IsLineEnd(static_cast<unsigned char>(begin[n]))) {
+        pos_ += n;
+        ended = false;
+        return {begin, n};
+      }
+    }
+    spill_.clear();
+    AppendLinePiece(spill_, most, ended);
+    return spill_;
+  }
+
   std::string ReadItem() override {
     SkipBlanksAndLineEnds();
     std::string item;

@@ -24,8 +24,9 @@ constexpr size_t kReadChunk = 4096;
 // FlushInput stops after this much, so a peer that never pauses cannot hold it.
 constexpr size_t kFlushLimit = 1 << 20;
 // Queued output goes out once this much waits, or once its first byte waited
-// this long: long output keeps moving on the caller's screen in few writes.
-constexpr size_t kBurst = 32 * 1024;
+// this long: long output keeps moving on the caller's screen in few writes
+// (each write wakes the reader at the other end, which costs more than it sends).
+constexpr size_t kBurst = 128 * 1024;
 constexpr double kHoldSeconds = 0.040;
 // Written bytes are cut off the front of the queue only past this much.
 constexpr size_t kCompactAt = 64 * 1024;
@@ -36,9 +37,11 @@ int MakeNonBlocking(int fd) {
   return flags;
 }
 
+// The hold is a few hundredths of a second, asked after every line queued: the
+// kernel's tick-old reading is close enough and costs a fifth.
 double MonotonicNow() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 

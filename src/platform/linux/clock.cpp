@@ -75,6 +75,12 @@ std::string LinuxClock::TimeText() { return Format("%H:%M:%S"); }
 
 double LinuxClock::Monotonic() { return MonotonicNow(); }
 
+double LinuxClock::MonotonicCoarse() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void LinuxClock::Sleep(double seconds) {
   std::vector<struct pollfd> none;
   WaitUntil(MonotonicNow() + (seconds > 0 ? seconds : 0), none);

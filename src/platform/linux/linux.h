@@ -82,6 +82,7 @@ class LinuxClock : public Clock {
   std::string DateText() override;
   std::string TimeText() override;
   double Monotonic() override;
+  double MonotonicCoarse() override;
   void Sleep(double seconds) override;
   void WaitForInput(double seconds, std::span<const int> fds) override;
   void WaitForRoom(double seconds, int fd) override;

@@ -31,9 +31,11 @@ constexpr size_t kKeptFrameBytes = 4096;
 // PC colour (low three bits) to the terminal's colour number.
 constexpr std::array<int, 8> kTermColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Asked after every line of output; a show due a few milliseconds late is
+// unseen, and the kernel's tick-old reading costs a fifth.
 double Now() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
