@@ -66,11 +66,6 @@ struct AnsiState {
 
 constexpr uint64_t kOnes = 0x0101010101010101;
 
-// Bit 7 of each zero byte of the word; bits above the first zero byte may be
-// set too, so only the lowest set bit is sure (the first byte on a
-// little-endian machine).
-constexpr uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes * 0x80); }
-
 // The longest sequence one code gives: blink off and the colours again.
 constexpr size_t kLongestCodeBytes = 4 + 2 + 6 + 7;  // "\x1b[0m", "\x1b[", "-32768", ";3F;4Bm"
 
@@ -125,8 +120,9 @@ struct ColourSequences {
 };
 constexpr ColourSequences kColourSequences;
 
-// PutAnsiColour of the state's colours.
-char* PutStateColour(char* out, int16_t fg, int16_t bg, int16_t attr) {
+// PutAnsiColour of the state's colours (inline: once for nearly every code).
+[[gnu::always_inline]] inline char* PutStateColour(char* out, int16_t fg, int16_t bg,
+                                                   int16_t attr) {
   if (fg < 0 || fg >= 16 || bg < 0 || bg >= 8 || (attr != 0 && attr != 5)) {
     return PutAnsiColour(out, fg, bg, attr);
   }
@@ -141,7 +137,8 @@ char* BlinkOff(AnsiState& state, char* out) {
   return PutAnsiColour(PutText(out, "\x1b[0m"), state.fgCode, state.bgCode, 0);
 }
 
-char* Translate(const RemoteCode& code, AnsiState& state, Random& random, char* out) {
+[[gnu::always_inline]] inline char* Translate(const RemoteCode& code, AnsiState& state,
+                                              Random& random, char* out) {
   switch (code.kind) {
     case Remote::kForeground:
     case Remote::kRandomForeground:
@@ -174,7 +171,28 @@ std::string AnsiColour(int16_t fg, int16_t bg, int16_t attr) {
   return std::string(sequence.data(), static_cast<size_t>(end - sequence.data()));
 }
 
-void AppendAnsi(std::string& out, std::string_view text, Random& random) {
+namespace {
+
+// The bytes the local screen reads as controls in any state.
+constexpr std::array<bool, 256> kControls = [] {
+  std::array<bool, 256> controls{};
+  controls['\b'] = controls['\n'] = controls['\r'] = controls['\x1b'] = true;
+  return controls;
+}();
+constexpr bool IsControl(char c) { return kControls[static_cast<uint8_t>(c)]; }
+
+// Bit 7 of each backtick byte of the word, and, when `controls` too, of each
+// byte below 32 (bits above the first may be set wrongly).
+template <bool kSeeing>
+uint64_t StopBits(uint64_t word) {
+  const uint64_t backticks = word ^ (kOnes * '`');
+  uint64_t bits = (backticks - kOnes) & ~backticks;
+  if constexpr (kSeeing) bits |= (word - kOnes * 0x20) & ~word;
+  return bits & (kOnes * 0x80);
+}
+
+template <bool kSeeing>
+bool AppendAnsiTo(std::string& out, std::string_view text, Random& random, AnsiSeen* seen) {
   AnsiState state;
   // Room for the worst case first (every two bytes a code), so the bytes go in
   // by pointer: the text is cut to what was written at the end.
@@ -196,8 +214,8 @@ void AppendAnsi(std::string& out, std::string_view text, Random& random) {
         uint64_t word;
         std::memcpy(&word, from, 8);
         std::memcpy(put, &word, 8);
-        const uint64_t backticks = ZeroBytes(word ^ (kOnes * '`'));
-        const size_t plain = backticks == 0 ? 8 : std::countr_zero(backticks) / 8u;
+        const uint64_t stops = StopBits<kSeeing>(word);
+        const size_t plain = stops == 0 ? 8 : std::countr_zero(stops) / 8u;
         from += plain;
         put += plain;
         if (plain == 8) continue;
@@ -205,15 +223,41 @@ void AppendAnsi(std::string& out, std::string_view text, Random& random) {
     }
     const char c = *from++;
     if (c != '`') {
+      if constexpr (kSeeing) seen->controls |= IsControl(c);
       *put++ = c;
       continue;
     }
-    if (from == end) break;  // a lone backtick at the end
-    const RemoteCode* code = kRemoteIndex.Find(*from++);
+    if (from == end) {  // a lone backtick at the end
+      if constexpr (kSeeing) seen->controls = true;
+      break;
+    }
+    const char byte = *from++;
+    const RemoteCode* code = kRemoteIndex.Find(byte);
+    if constexpr (kSeeing) {
+      if (code != nullptr &&
+          (code->kind == Remote::kRandomForeground || code->kind == Remote::kRandomBackground)) {
+        out.resize(start);
+        return false;
+      }
+      seen->controls |= IsControl(byte);
+      if (seen->count < AnsiSeen::kKept) seen->codes[seen->count] = byte;
+      ++seen->count;
+    }
     if (code != nullptr) put = Translate(*code, state, random, put);
   }
   if (state.resetAtEnd) put = PutAnsiColour(put, 3, 0, 0);
   out.resize(static_cast<size_t>(put - out.data()));
+  return true;
+}
+
+}  // namespace
+
+void AppendAnsi(std::string& out, std::string_view text, Random& random) {
+  AppendAnsiTo<false>(out, text, random, nullptr);
+}
+
+bool AppendAnsiSeeing(std::string& out, std::string_view text, Random& random, AnsiSeen& seen) {
+  return AppendAnsiTo<true>(out, text, random, &seen);
 }
 
 std::string ToAnsi(std::string_view text, Random& random) {

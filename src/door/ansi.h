@@ -2,6 +2,8 @@
 // functions apart from the random generator, which "&" and "i" draw from.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,18 @@ namespace quarn::door {
 std::string ToAnsi(std::string_view text, Random& random);
 // ToAnsi's bytes appended to `out`.
 void AppendAnsi(std::string& out, std::string_view text, Random& random);
+// What AppendAnsiSeeing saw of a text besides translating it: its code bytes
+// (the first kKept of them) and whether a byte stands in it that the local
+// screen reads as a control (8, 10, 13, 27), or a backtick ends it.
+struct AnsiSeen {
+  static constexpr size_t kKept = 32;
+  std::array<char, kKept> codes{};
+  size_t count = 0;  // all the codes
+  bool controls = false;
+};
+// AppendAnsi that notes what it sees; false, with `out` as it was and no colour
+// drawn, at the first code that draws a random colour.
+bool AppendAnsiSeeing(std::string& out, std::string_view text, Random& random, AnsiSeen& seen);
 // "\x1b[" I ";" F ";" B "m" for a foreground code, a background code and an
 // attribute (0, or 5 while blinking).
 std::string AnsiColour(int16_t fg, int16_t bg, int16_t attr);

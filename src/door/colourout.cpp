@@ -423,3 +423,159 @@ void RawOut(DoorSession& session, std::string_view bytes) {
 void PlainLocalOut(DoorSession& session, std::string_view bytes) { Model(session).Write(bytes); }
 
 }  // namespace quarn::door
+
+namespace quarn::door {
+
+namespace {
+
+// What a code byte does to a text waiting for the local screen.
+enum class Skim : uint8_t { kNothing, kForeground, kBlinkOff, kOther, kRandom };
+
+constexpr std::array<Skim, 256> kSkim = [] {
+  std::array<Skim, 256> skim{};
+  for (const LocalCode& code : kLocalCodes) {
+    const auto byte = static_cast<uint8_t>(code.byte);
+    if (kLocalIndex.Find(code.byte) != &code) continue;
+    switch (code.kind) {
+      case Local::kForeground:
+        skim[byte] = Skim::kForeground;
+        break;
+      case Local::kBlinkOff:
+        skim[byte] = Skim::kBlinkOff;
+        break;
+      case Local::kRandomForeground:
+      case Local::kRandomBackground:
+        skim[byte] = Skim::kRandom;
+        break;
+      default:
+        skim[byte] = Skim::kOther;
+    }
+  }
+  return skim;
+}();
+
+// A text of this many glyphs fills more rows than the screen shows: what came
+// before it has scrolled away.
+constexpr size_t kHiddenGlyphs = (platform::kScrollRows + 1) * platform::kScreenColumns;
+
+}  // namespace
+
+void LocalCatchUp::ColourOut(std::string_view text) {
+  DoorSession& session = session_;
+  // The caller's bytes first: making them tells whether the text can wait
+  // (they draw no colour, and nothing else sees them, before they are sent).
+  std::string bytes = std::move(session.output.ansi);
+  bytes.clear();
+  AnsiSeen seen;
+  if (!AppendAnsiSeeing(bytes, text, session.random, seen) || seen.controls) {
+    session.output.ansi = std::move(bytes);
+    CatchUp();
+    door::ColourOut(session, text);
+    return;
+  }
+  // As ColourOut does, but what may end the session or draw finds the local
+  // screen caught up.
+  if (SerialCarrierLost(session)) {
+    CatchUp();
+    CheckCarrier(session);
+  }
+  if (TickMayRun(session)) {
+    CatchUp();
+    PollEvents(session);
+  }
+  if (first_ == waiting_.size() && Model(session).CursorRow() > platform::kScrollRows) {
+    LocalOut(session, text);
+  } else {
+    Wait(text, seen);
+  }
+  // A backlog makes the send wait, and the clock ticks meanwhile.
+  if (SerialCarrierLost(session) ||
+      session.platform.serial->Pending() + 2 * bytes.size() > kSendBacklog) {
+    CatchUp();
+  }
+  CheckCarrier(session);
+  if (!bytes.empty()) SerialSend(session, bytes);
+  session.output.ansi = std::move(bytes);
+  platform::Console& console = *session.platform.console;
+  if (console.ShowDue()) {
+    CatchUp();
+    console.RefreshIfDue();
+  }
+}
+
+void LocalCatchUp::Wait(std::string_view text, const AnsiSeen& seen) {
+  Waiting waiting;
+  waiting.offset = texts_.size();
+  waiting.length = text.size();
+  waiting.glyphs = text.size() - 2 * seen.count;
+  waiting.otherCodes = seen.count > AnsiSeen::kKept;
+  for (size_t i = 0; i < std::min(seen.count, AnsiSeen::kKept); ++i) {
+    const auto code = static_cast<uint8_t>(seen.codes[i]);
+    switch (kSkim[code]) {
+      case Skim::kForeground:
+        waiting.foreground = kPlainForeground[code];
+        break;
+      case Skim::kBlinkOff:
+        waiting.blinkOff = true;
+        break;
+      case Skim::kNothing:
+        break;
+      case Skim::kOther:
+      case Skim::kRandom:
+        waiting.otherCodes = true;
+        break;
+    }
+  }
+  texts_.append(text);
+  waiting_.push_back(waiting);
+  waitingGlyphs_ += waiting.glyphs;
+  while (waiting_.size() - first_ > 1 &&
+         waitingGlyphs_ - waiting_[first_].glyphs >= kHiddenGlyphs) {
+    Drop();
+  }
+}
+
+void LocalCatchUp::Drop() {
+  const Waiting& dropped = waiting_[first_];
+  if (dropped.otherCodes) {
+    // Its codes alone, in their order, as its own call would take them.
+    std::string codes;
+    const std::string_view text(texts_.data() + dropped.offset, dropped.length);
+    for (size_t at = text.find(kBacktick); at != std::string_view::npos;
+         at = text.find(kBacktick, at + 2)) {
+      codes.append(text.substr(at, 2));
+    }
+    LocalOut(session_, codes);
+  } else if (dropped.foreground >= 0 || dropped.blinkOff) {
+    ColourState& colour = session_.colour;
+    if (dropped.foreground >= 0) colour.fg = dropped.foreground;
+    if (dropped.blinkOff) colour.blinkOffset = 0;
+    Model(session_).SetForeground(colour.fg + colour.blinkOffset);
+  }
+  skippedGlyphs_ += dropped.glyphs;
+  waitingGlyphs_ -= dropped.glyphs;
+  ++first_;
+  // The texts before the first waiting one are of no more use.
+  if (first_ >= 256 && first_ * 2 >= waiting_.size()) {
+    const size_t cut = waiting_[first_].offset;
+    texts_.erase(0, cut);
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<long>(first_));
+    for (Waiting& w : waiting_) w.offset -= cut;
+    first_ = 0;
+  }
+}
+
+void LocalCatchUp::CatchUp() noexcept {
+  if (first_ == waiting_.size() && skippedGlyphs_ == 0) return;
+  Model(session_).SkipGlyphs(skippedGlyphs_);
+  skippedGlyphs_ = 0;
+  for (size_t i = first_; i < waiting_.size(); ++i) {
+    LocalOut(session_, std::string_view(texts_.data() + waiting_[i].offset, waiting_[i].length));
+  }
+  texts_.clear();
+  waiting_.clear();
+  first_ = 0;
+  waitingGlyphs_ = 0;
+}
+
+}  // namespace quarn::door

@@ -40,6 +40,8 @@ void ShowScreenFile(DoorSession& session, const std::string& name) {
   const std::unique_ptr<platform::TextReader> reader =
       session.platform.files->OpenText(session.homeDirectory + name);
   std::string held, joined;
+  // A long file's text scrolls past the local screen faster than it is shown.
+  LocalCatchUp local(session);
   while (!reader->AtEnd()) {
     bool ended = false;
     // Most pieces are shown where they lie in the reader's block.
@@ -57,8 +59,11 @@ void ShowScreenFile(DoorSession& session, const std::string& name) {
       held.assign(piece.substr(showable));
       piece = piece.substr(0, showable);
     }
-    ColourOut(session, piece);
-    CheckCarrier(session);
+    local.ColourOut(piece);
+    if (SerialCarrierLost(session)) {
+      local.CatchUp();
+      CheckCarrier(session);
+    }
   }
 }
 

@@ -153,12 +153,17 @@ void StopClock(DoorSession& session) {
   time.tickPending = false;
 }
 
-void PollEvents(DoorSession& session) {
-  TimeState& time = session.time;
-  if (!time.tickArmed || time.inTick) return;
+bool TickMayRun(DoorSession& session) {
+  const TimeState& time = session.time;
   // Called after every line of output: the cheap reading rules out most calls.
+  return time.tickArmed && !time.inTick &&
+         session.platform.clock->MonotonicCoarse() + platform::kCoarseLag >= time.nextTickAt;
+}
+
+void PollEvents(DoorSession& session) {
+  if (!TickMayRun(session)) return;
+  TimeState& time = session.time;
   platform::Clock& clock = *session.platform.clock;
-  if (clock.MonotonicCoarse() + platform::kCoarseLag < time.nextTickAt) return;
   const double now = clock.Monotonic();
   if (now < time.nextTickAt) return;
   if (time.tickHeld) {

@@ -32,6 +32,9 @@ void StopClock(DoorSession& session);
 // The event poll of the main flow: runs ClockTick when one is due and the tick
 // is neither held nor running. May end the session (out of time).
 void PollEvents(DoorSession& session);
+// Whether PollEvents may act now (a tick due, or nearly): what it may look at
+// must be up to date first.
+bool TickMayRun(DoorSession& session);
 // Seconds until the next tick falls due (for waits), or a large value when the
 // tick is off or held.
 double SecondsToNextTick(DoorSession& session);

@@ -87,6 +87,23 @@ void ScreenModel::PutGlyphs(std::string_view glyphs, Cell pen) {
   }
 }
 
+void ScreenModel::SkipGlyphs(size_t count) {
+  if (count == 0) return;
+  dirty = true;
+  // The cells of the first and the last glyph, counted from this row's first.
+  const size_t first = wrapPending_ ? kColumns : static_cast<size_t>(col_ - 1);
+  const size_t last = first + count - 1;
+  // The rows the glyphs reach: moving down first, then scrolling; of more than
+  // a screenful of scrolls only the last screenful leaves a trace (every row
+  // blank in the colours then current).
+  size_t lines = last / kColumns;
+  for (; lines > 0 && row_ < kScrollRows; --lines) ++row_;
+  for (lines = std::min(lines, static_cast<size_t>(kScrollRows)); lines > 0; --lines) ScrollUp();
+  const size_t column = last % kColumns;
+  wrapPending_ = column + 1 == kColumns;
+  col_ = wrapPending_ ? kScreenColumns : static_cast<int>(column) + 2;
+}
+
 void ScreenModel::BackSpace() {
   if (wrapPending_) {
     wrapPending_ = false;

@@ -127,6 +127,10 @@ class ScreenModel {
     return static_cast<uint32_t>(fg_ & 15) << 8 | static_cast<uint32_t>(bg_) << 16 |
            static_cast<uint32_t>(fg_ >= 16) << 24;
   }
+  // Moves the cursor as Write of `count` glyphs would, scrolling as it would,
+  // but puts no glyph in a cell: for glyphs that scroll away before anything
+  // looks at the screen. Rows 1-24 only (row 25 gets real glyphs).
+  void SkipGlyphs(size_t count);
   // Moves the cursor, held to 1..80 and 1..25.
   void MoveCursor(int row, int col);
   int CursorRow() const { return row_; }
@@ -186,6 +190,8 @@ class Console {
   // The same, but only when the display says a show is due: after each output,
   // so that long output is seen while it runs without a redraw per byte.
   void RefreshIfDue();
+  // Whether RefreshIfDue would show the model now, were it changed.
+  bool ShowDue() { return display_ != nullptr && display_->Due(); }
 
  private:
   ScreenModel model_;

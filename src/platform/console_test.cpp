@@ -49,6 +49,46 @@ TEST(ScreenModel, RowsStayInPlaceAfterScrollingManyScreens) {
   EXPECT_EQ(screen.RowText(25), Repeat(' ', 80));
 }
 
+TEST(ScreenModel, SkippedGlyphsMoveAndScrollAsWrittenOnesWould) {
+  // Afterwards a screenful and more is written: every row on the screen then
+  // is the same whether the glyphs before were written or skipped.
+  const struct {
+    int row, col;
+    bool wrapPending;
+    size_t count;
+  } cases[] = {{1, 1, false, 1},     {1, 1, false, 79},    {1, 1, false, 80},
+               {1, 1, false, 81},    {3, 40, false, 41},   {24, 80, true, 1},
+               {24, 80, true, 160},  {23, 5, false, 2000}, {12, 7, false, 5000},
+               {24, 1, false, 1919}, {24, 1, false, 1921}, {2, 80, false, 1}};
+  std::string after;  // a letter a row, so that rows out of order would show
+  for (size_t n = 0; n < 25 * kScreenColumns + 13; ++n)
+    after += static_cast<char>('a' + n / 75 % 26);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " +" +
+                 std::to_string(c.count));
+    ScreenModel written, skipped;
+    for (ScreenModel* screen : {&written, &skipped}) {
+      screen->SetBackground(4);
+      screen->MoveCursor(c.row, c.col);
+      if (c.wrapPending) screen->Write("w");
+    }
+    written.Write(std::string(c.count, 'g'));
+    skipped.SkipGlyphs(c.count);
+    EXPECT_EQ(skipped.CursorRow(), written.CursorRow());
+    EXPECT_EQ(skipped.CursorCol(), written.CursorCol());
+    for (ScreenModel* screen : {&written, &skipped}) {
+      screen->SetBackground(2);
+      screen->Write(after);
+    }
+    EXPECT_EQ(skipped.Text(), written.Text());
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        ASSERT_EQ(skipped.At(row, col), written.At(row, col)) << row << "," << col;
+      }
+    }
+  }
+}
+
 TEST(ScreenModel, ControlBytes) {
   struct Case {
     const char* bytes;
