@@ -26,7 +26,7 @@ constexpr double kShowInterval = 0.040;
 // instead of a cursor move ("\x1b[25;80H" is eight bytes).
 constexpr int kRewriteGap = 8;
 // The most of a frame's room kept from one Show to the next.
-constexpr size_t kKeptFrameBytes = 4096;
+constexpr size_t kKeptFrameBytes = 512;
 
 // PC colour (low three bits) to the terminal's colour number.
 constexpr std::array<int, 8> kTermColour = {0, 4, 2, 6, 1, 5, 3, 7};
