@@ -120,13 +120,11 @@ struct ColourSequences {
 };
 constexpr ColourSequences kColourSequences;
 
-// PutAnsiColour of the state's colours (inline: once for nearly every code).
-[[gnu::always_inline]] inline char* PutStateColour(char* out, int16_t fg, int16_t bg,
-                                                   int16_t attr) {
-  if (fg < 0 || fg >= 16 || bg < 0 || bg >= 8 || (attr != 0 && attr != 5)) {
-    return PutAnsiColour(out, fg, bg, attr);
-  }
-  std::memcpy(out, kColourSequences.slots[ColourSequences::Slot(fg, bg, attr == 5)].data(), 16);
+// PutAnsiColour of the colours of AppendAnsi's state (a code 0..15, a
+// background 0..7, blinking or not), in one copy: once for nearly every code.
+[[gnu::always_inline]] inline char* PutStateColour(char* out, const AnsiState& state) {
+  const size_t slot = ColourSequences::Slot(state.fgCode & 15, state.bgCode & 7, state.blinking);
+  std::memcpy(out, kColourSequences.slots[slot].data(), 16);
   return out + kColourSequence;
 }
 
@@ -144,13 +142,13 @@ char* BlinkOff(AnsiState& state, char* out) {
     case Remote::kRandomForeground:
       state.fgCode =
           code.kind == Remote::kForeground ? code.value : static_cast<int16_t>(random.Pick(15, 1));
-      return PutStateColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutStateColour(out, state);
     case Remote::kBackground:
     case Remote::kRandomBackground:
       state.bgCode =
           code.kind == Remote::kBackground ? code.value : static_cast<int16_t>(random.Pick(8));
       state.resetAtEnd = true;
-      return PutStateColour(out, state.fgCode, state.bgCode, state.attr);
+      return PutStateColour(out, state);
     case Remote::kBlinkOff:
       return BlinkOff(state, out);
     case Remote::kBlinkToggle:
@@ -191,18 +189,18 @@ uint64_t StopBits(uint64_t word) {
   return bits & (kOnes * 0x80);
 }
 
+// The room WriteAnsi needs for a text of `length` bytes: a code's two bytes give
+// at most kLongestCodeBytes, a plain byte one, so ten bytes of room for each
+// byte of text, the colours at the end and eight bytes for the last word copied.
+constexpr size_t kRoomPerByte = (kLongestCodeBytes + 1) / 2;
+constexpr size_t RoomFor(size_t length) { return length * kRoomPerByte + kLongestCodeBytes + 8; }
+
+// Translates the text into the room at `put` (RoomFor its length), by pointer;
+// how many bytes it wrote, or npos when seeing a code that draws a random colour.
 template <bool kSeeing>
-bool AppendAnsiTo(std::string& out, std::string_view text, Random& random, AnsiSeen* seen) {
+size_t WriteAnsi(char* const room, std::string_view text, Random& random, AnsiSeen* seen) {
   AnsiState state;
-  // Room for the worst case first (every two bytes a code), so the bytes go in
-  // by pointer: the text is cut to what was written at the end.
-  const size_t start = out.size();
-  // (A code's two bytes give at most kLongestCodeBytes, a plain byte one: ten
-  // bytes of room for each byte of text, the colours at the end and eight
-  // bytes for the last word copied.)
-  constexpr size_t kRoomPerByte = (kLongestCodeBytes + 1) / 2;
-  out.resize(start + text.size() * kRoomPerByte + kLongestCodeBytes + 8);
-  char* put = out.data() + start;
+  char* put = room;
   // The runs between codes are short, shorter than a search and a copy call
   // would be worth: eight bytes are copied at a time (the room has space for
   // eight more) and the backtick among them looked for in the word.
@@ -218,7 +216,9 @@ bool AppendAnsiTo(std::string& out, std::string_view text, Random& random, AnsiS
         const size_t plain = stops == 0 ? 8 : std::countr_zero(stops) / 8u;
         from += plain;
         put += plain;
-        if (plain == 8) continue;
+        // A code right after eight plain bytes (a coloured word) is taken
+        // at once, without a word of its own.
+        if (plain == 8 && (from == end || *from != '`')) continue;
       }
     }
     const char c = *from++;
@@ -236,8 +236,7 @@ bool AppendAnsiTo(std::string& out, std::string_view text, Random& random, AnsiS
     if constexpr (kSeeing) {
       if (code != nullptr &&
           (code->kind == Remote::kRandomForeground || code->kind == Remote::kRandomBackground)) {
-        out.resize(start);
-        return false;
+        return std::string::npos;
       }
       seen->controls |= IsControl(byte);
       if (seen->count < AnsiSeen::kKept) seen->codes[seen->count] = byte;
@@ -246,18 +245,22 @@ bool AppendAnsiTo(std::string& out, std::string_view text, Random& random, AnsiS
     if (code != nullptr) put = Translate(*code, state, random, put);
   }
   if (state.resetAtEnd) put = PutAnsiColour(put, 3, 0, 0);
-  out.resize(static_cast<size_t>(put - out.data()));
-  return true;
+  return static_cast<size_t>(put - room);
 }
 
 }  // namespace
 
 void AppendAnsi(std::string& out, std::string_view text, Random& random) {
-  AppendAnsiTo<false>(out, text, random, nullptr);
+  // Room for the worst case first, so the bytes go in by pointer: the text is
+  // cut to what was written at the end.
+  const size_t start = out.size();
+  out.resize(start + RoomFor(text.size()));
+  out.resize(start + WriteAnsi<false>(out.data() + start, text, random, nullptr));
 }
 
-bool AppendAnsiSeeing(std::string& out, std::string_view text, Random& random, AnsiSeen& seen) {
-  return AppendAnsiTo<true>(out, text, random, &seen);
+size_t WriteAnsiSeeing(std::string& room, std::string_view text, Random& random, AnsiSeen& seen) {
+  if (room.size() < RoomFor(text.size())) room.resize(RoomFor(text.size()));
+  return WriteAnsi<true>(room.data(), text, random, &seen);
 }
 
 std::string ToAnsi(std::string_view text, Random& random) {

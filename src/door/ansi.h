@@ -28,9 +28,11 @@ struct AnsiSeen {
   size_t count = 0;  // all the codes
   bool controls = false;
 };
-// AppendAnsi that notes what it sees; false, with `out` as it was and no colour
-// drawn, at the first code that draws a random colour.
-bool AppendAnsiSeeing(std::string& out, std::string_view text, Random& random, AnsiSeen& seen);
+// ToAnsi's bytes written from the start of `room`, which only ever grows (so a
+// room kept from text to text is never filled first), noting what it sees: how
+// many bytes it wrote, or std::string::npos, with no colour drawn, at the first
+// code that draws a random colour.
+size_t WriteAnsiSeeing(std::string& room, std::string_view text, Random& random, AnsiSeen& seen);
 // "\x1b[" I ";" F ";" B "m" for a foreground code, a background code and an
 // attribute (0, or 5 while blinking).
 std::string AnsiColour(int16_t fg, int16_t bg, int16_t attr);

@@ -388,7 +388,6 @@ void RemoteOut(DoorSession& session, std::string_view text) {
   AppendAnsi(bytes, text, session.random);
   CheckCarrier(session);
   if (!bytes.empty()) SerialSend(session, bytes);
-  session.output.ansi = std::move(bytes);
 }
 
 namespace {
@@ -464,15 +463,14 @@ void LocalCatchUp::ColourOut(std::string_view text) {
   DoorSession& session = session_;
   // The caller's bytes first: making them tells whether the text can wait
   // (they draw no colour, and nothing else sees them, before they are sent).
-  std::string bytes = std::move(session.output.ansi);
-  bytes.clear();
   AnsiSeen seen;
-  if (!AppendAnsiSeeing(bytes, text, session.random, seen) || seen.controls) {
-    session.output.ansi = std::move(bytes);
+  const size_t length = WriteAnsiSeeing(room_, text, session.random, seen);
+  if (length == std::string::npos || seen.controls) {
     CatchUp();
     door::ColourOut(session, text);
     return;
   }
+  const std::string_view bytes(room_.data(), length);
   // As ColourOut does, but what may end the session or draw finds the local
   // screen caught up.
   if (SerialCarrierLost(session)) {
@@ -488,14 +486,13 @@ void LocalCatchUp::ColourOut(std::string_view text) {
   } else {
     Wait(text, seen);
   }
-  // A backlog makes the send wait, and the clock ticks meanwhile.
-  if (SerialCarrierLost(session) ||
-      session.platform.serial->Pending() + 2 * bytes.size() > kSendBacklog) {
+  if (SerialCarrierLost(session)) {
     CatchUp();
+    CheckCarrier(session);
   }
-  CheckCarrier(session);
+  // A backlog makes the send wait, and the clock ticks meanwhile.
+  if (session.platform.serial->Pending() + 2 * bytes.size() > kSendBacklog) CatchUp();
   if (!bytes.empty()) SerialSend(session, bytes);
-  session.output.ansi = std::move(bytes);
   platform::Console& console = *session.platform.console;
   if (console.ShowDue()) {
     CatchUp();

@@ -68,6 +68,7 @@ class LocalCatchUp {
   void Wait(std::string_view text, const AnsiSeen& seen);
   void Drop();
   DoorSession& session_;
+  std::string room_;   // where the caller's bytes are made
   std::string texts_;  // the waiting texts, back to back
   std::vector<Waiting> waiting_;
   size_t first_ = 0;          // waiting_[first_] on are waiting
