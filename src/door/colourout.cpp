@@ -388,6 +388,7 @@ void RemoteOut(DoorSession& session, std::string_view text) {
   AppendAnsi(bytes, text, session.random);
   CheckCarrier(session);
   if (!bytes.empty()) SerialSend(session, bytes);
+  session.output.ansi = std::move(bytes);
 }
 
 namespace {
