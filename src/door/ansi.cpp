@@ -93,7 +93,7 @@ char* PutText(char* out, std::string_view text) { return std::copy(text.begin(),
 
 // What a code sends nearly always: "\x1b[I;3F;4Bm" for a foreground code 0..15,
 // a background code 0..7 and an attribute of 0 or 5, ten bytes in a slot of
-// sixteen so that one copy writes it. Built by PutAnsiColour itself.
+// sixteen so that one copy writes it, made as PutAnsiColour makes them.
 constexpr size_t kColourSequence = 10;
 struct ColourSequences {
   std::array<std::array<char, 16>, 2 * 16 * 8> slots{};
@@ -179,8 +179,8 @@ constexpr std::array<bool, 256> kControls = [] {
 }();
 constexpr bool IsControl(char c) { return kControls[static_cast<uint8_t>(c)]; }
 
-// Bit 7 of each backtick byte of the word, and, when `controls` too, of each
-// byte below 32 (bits above the first may be set wrongly).
+// Bit 7 of each backtick byte of the word and, when seeing, of each byte below
+// 32 (bits above the first may be set wrongly).
 template <bool kSeeing>
 uint64_t StopBits(uint64_t word) {
   const uint64_t backticks = word ^ (kOnes * '`');
@@ -195,7 +195,7 @@ uint64_t StopBits(uint64_t word) {
 constexpr size_t kRoomPerByte = (kLongestCodeBytes + 1) / 2;
 constexpr size_t RoomFor(size_t length) { return length * kRoomPerByte + kLongestCodeBytes + 8; }
 
-// Translates the text into the room at `put` (RoomFor its length), by pointer;
+// Translates the text into `room` (RoomFor its length), by pointer;
 // how many bytes it wrote, or npos when seeing a code that draws a random colour.
 template <bool kSeeing>
 size_t WriteAnsi(char* const room, std::string_view text, Random& random, AnsiSeen* seen) {

@@ -19,7 +19,7 @@ namespace quarn::door {
 std::string ToAnsi(std::string_view text, Random& random);
 // ToAnsi's bytes appended to `out`.
 void AppendAnsi(std::string& out, std::string_view text, Random& random);
-// What AppendAnsiSeeing saw of a text besides translating it: its code bytes
+// What WriteAnsiSeeing saw of a text besides translating it: its code bytes
 // (the first kKept of them) and whether a byte stands in it that the local
 // screen reads as a control (8, 10, 13, 27), or a backtick ends it.
 struct AnsiSeen {

@@ -76,6 +76,20 @@ TEST(ToAnsi, ForegroundAndBackgroundTablesInOrder) {
               "\x1b[0;30;" + std::to_string(expectedBg[i]) + "m\x1b[0;36;40m")
         << backgrounds[i];
   }
+  // Every colour a code can reach, on every background, blinking or not.
+  const int16_t fgValues[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15};
+  const int16_t bgValues[] = {1, 2, 3, 4, 5, 6, 7, 0};
+  for (size_t b = 0; b < backgrounds.size(); ++b) {
+    for (const bool blinking : {false, true}) {
+      for (size_t f = 0; f < codes.size(); ++f) {
+        const std::string text =
+            std::string("`") + backgrounds[b] + (blinking ? "``" : "") + "`" + codes[f];
+        const std::string ansi = ToAnsi(text, random);
+        const std::string colour = AnsiColour(fgValues[f], bgValues[b], blinking ? 5 : 0);
+        EXPECT_EQ(ansi.substr(ansi.size() - colour.size() - 10), colour + "\x1b[0;36;40m") << text;
+      }
+    }
+  }
 }
 
 TEST(ToAnsi, RandomCodesCoverTheirRangeOnly) {
