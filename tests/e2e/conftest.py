@@ -20,15 +20,26 @@ def quarn_binary():
 
 
 @pytest.fixture
-def run():
-    """Starts visits; every one still running at the end of the test is killed."""
+def started():
+    """started(make, ...) starts a visit with make(...) (Visit, ChannelVisit,
+    a helper of the test); every one still running at the end of the test is
+    killed."""
     visits = []
 
-    def start(inst, args=DEFAULT_ARGS, caller=False, env=None):
-        visit = Visit(inst, args, caller=caller, env=env)
+    def start(make, *args, **kwargs):
+        visit = make(*args, **kwargs)
         visits.append(visit)
         return visit
 
     yield start
     for visit in visits:
         visit.kill()
+
+
+@pytest.fixture
+def run(started):
+    """Starts Visits, killed at the end of the test as `started` kills them."""
+    def start(inst, args=DEFAULT_ARGS, caller=False, env=None):
+        return started(Visit, inst, args, caller=caller, env=env)
+
+    return start

@@ -39,21 +39,6 @@ def folder_bytes(folder):
     return {p.name: p.read_bytes() for p in sorted(folder.iterdir()) if p.is_file()}
 
 
-@pytest.fixture
-def started():
-    """Starts ChannelVisits and Visits; kills what still runs at the end."""
-    visits = []
-
-    def start(cls, *args, **kwargs):
-        visit = cls(*args, **kwargs)
-        visits.append(visit)
-        return visit
-
-    yield start
-    for visit in visits:
-        visit.kill()
-
-
 def leave(visit):
     """At the floor prompt: X, Enter at the goodbye, and the exit code."""
     visit.caller.send(b"X\r")

@@ -25,17 +25,9 @@ CURSOR = b"\xde\x08"
 
 
 @pytest.fixture
-def visits():
-    started = []
-
-    def start(*args, **kwargs):
-        visit = ChannelVisit(*args, **kwargs)
-        started.append(visit)
-        return visit
-
-    yield start
-    for visit in started:
-        visit.kill()
+def visits(started):
+    """Starts ChannelVisits, killed at the end of the test."""
+    return lambda *args, **kwargs: started(ChannelVisit, *args, **kwargs)
 
 
 # Socket buffers small enough that a caller who reads nothing stops the output

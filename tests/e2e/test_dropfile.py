@@ -63,28 +63,14 @@ def door_sys(port, full_name, minutes, alias=None, count=31):
     return crlf_lines(*lines)
 
 
-@pytest.fixture
-def visits():
-    started = []
-
-    def start(cls, *args, **kwargs):
-        visit = cls(*args, **kwargs)
-        started.append(visit)
-        return visit
-
-    yield start
-    for visit in started:
-        visit.kill()
-
-
-def test_door32_with_a_socket_handle_plays_a_floor(visits, demo):
+def test_door32_with_a_socket_handle_plays_a_floor(started, demo):
     small_floor(demo)
     demo.remove("node0/MODEM.CFG")
     demo.remove("node0/TimeLeft.0")
     # LF line ends, trailing blanks and an empty alias: the real name is used.
     demo.write("DOOR32.SYS", door32(2, 9, BOARD_NAME + "  ", " ", 20, end=" \n"))
     board, caller = socket.socketpair()
-    visit = visits(ChannelVisit, demo, caller=Line(caller), hand_over=board.detach(),
+    visit = started(ChannelVisit, demo, caller=Line(caller), hand_over=board.detach(),
                    args=("--dropfile", "../DOOR32.SYS", *ARGS))
     visit.expect(caller=FLOOR_PROMPT)
     assert demo.read("node0/MODEM.CFG") == f"{BOARD_NAME},9,0,8,0,1,0,0,0,0\r\n".encode()
@@ -98,11 +84,11 @@ def test_door32_with_a_socket_handle_plays_a_floor(visits, demo):
     assert visit.finish() == 0
 
 
-def test_door_sys_for_a_local_caller_starts_a_local_visit(visits, demo):
+def test_door_sys_for_a_local_caller_starts_a_local_visit(started, demo):
     demo.remove("node0/TimeLeft.0")
     # The long form's alias; a board's "no limit" is held at 32767 minutes.
     demo.write("node0/DOOR.SYS", door_sys("COM0:", "Ida Fenwick", 999999, BOARD_NAME, 52))
-    visit = visits(Visit, demo, args=("--dropfile", "DOOR.SYS", *ARGS))
+    visit = started(Visit, demo, args=("--dropfile", "DOOR.SYS", *ARGS))
     visit.expect("Choose a floor", timeout=8)
     assert demo.read("node0/MODEM.CFG") == f"{BOARD_NAME},0,0,8,0,1,0,0,0,0\r\n".encode()
     assert demo.read("node0/TimeLeft.0") == b" 32767 \r\n 0 \r\n"

@@ -42,17 +42,9 @@ def kept_folder(report):
 
 
 @pytest.fixture
-def trying(tmp_path):
-    visits = []
-
-    def start(folder, *options):
-        visit = try_visit(tmp_path, folder, *options)
-        visits.append(visit)
-        return visit
-
-    yield start
-    for visit in visits:
-        visit.kill()
+def trying(tmp_path, started):
+    """Starts --try visits, killed at the end of the test."""
+    return lambda folder, *options: started(try_visit, tmp_path, folder, *options)
 
 
 def play(visit, floor, listed):
