@@ -11,7 +11,6 @@
 // independent program need not relocate it, and every process shares its pages.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/inlinetext.h"
 #include "session/scripterrors.h"
 
 #include "script/state.h"
@@ -33,36 +33,8 @@ namespace quarn::script {
 // Runs the line in session.runner (CurrentLine / MatchLine).
 using CommandHandler = void (*)(DoorSession& session);
 
-// A word or marker text of the table, held in the row itself; reads as a
-// std::string_view. Longer texts do not compile.
-class RowText {
- public:
-  static constexpr size_t kCapacity = 15;
-
-  constexpr RowText() = default;
-  template <size_t N>
-  consteval RowText(const char (&text)[N]) : RowText(std::string_view(text, N - 1)) {}
-  consteval RowText(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
-    if (text.size() > kCapacity) throw "a command table text longer than RowText::kCapacity";
-    std::copy(text.begin(), text.end(), text_.begin());
-  }
-
-  constexpr operator std::string_view() const { return {text_.data(), size_}; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr size_t size() const { return size_; }
-
-  friend constexpr bool operator==(const RowText& a, std::string_view b) {
-    return std::string_view(a) == b;
-  }
-  template <typename Stream>
-  friend auto& operator<<(Stream& out, const RowText& text) {
-    return out << std::string_view(text);
-  }
-
- private:
-  std::array<char, kCapacity> text_ = {};
-  uint8_t size_ = 0;
-};
+// A word or marker text of the table, held in the row itself.
+using RowText = InlineText<15>;
 
 // A word's handler, by its place in the table's list of handlers; compares
 // equal to nullptr when the slot has none. Only the table's own file makes

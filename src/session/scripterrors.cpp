@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "session/inlinetext.h"
 #include "session/leadingnumber.h"
 #include "session/text.h"
 
@@ -11,24 +12,8 @@ namespace {
 
 using E = ScriptError;
 
-// A line kept in the table itself: a table of pointers to the lines would be
-// relocated, and so copied, in every process of the position-independent program.
-class ErrorLine {
- public:
-  static constexpr size_t kCapacity = 80;
-  constexpr ErrorLine() = default;
-  template <size_t N>
-  consteval ErrorLine(const char (&text)[N]) : ErrorLine(std::string_view(text, N - 1)) {}
-  consteval ErrorLine(std::string_view text) : size_(static_cast<uint8_t>(text.size())) {
-    if (text.size() > kCapacity) throw "a script error line longer than ErrorLine::kCapacity";
-    std::copy(text.begin(), text.end(), text_.begin());
-  }
-  constexpr operator std::string_view() const { return {text_.data(), size_}; }
-
- private:
-  std::array<char, kCapacity> text_ = {};
-  uint8_t size_ = 0;
-};
+// A line kept in the table itself.
+using ErrorLine = InlineText<80>;
 
 constexpr size_t kMostLines = 4;
 
