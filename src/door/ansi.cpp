@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "door/codeindex.h"
+#include "platform/bytescan.h"
 #include "session/random.h"
 
 namespace quarn::door {
@@ -183,10 +184,9 @@ constexpr bool IsControl(char c) { return kControls[static_cast<uint8_t>(c)]; }
 // 32 (bits above the first may be set wrongly).
 template <bool kSeeing>
 uint64_t StopBits(uint64_t word) {
+  if constexpr (kSeeing) return platform::scan::MayStopBits(word);
   const uint64_t backticks = word ^ (kOnes * '`');
-  uint64_t bits = (backticks - kOnes) & ~backticks;
-  if constexpr (kSeeing) bits |= (word - kOnes * 0x20) & ~word;
-  return bits & (kOnes * 0x80);
+  return (backticks - kOnes) & ~backticks & (kOnes * 0x80);
 }
 
 // The room WriteAnsi needs for a text of `length` bytes: a code's two bytes give

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,14 +34,6 @@ int MakeNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   return flags;
-}
-
-// The hold is a few hundredths of a second, asked after every line queued: the
-// kernel's tick-old reading is close enough and costs a fifth.
-double MonotonicNow() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Sockets and pipes signal (SIGIO) every change a carrier test looks for:
@@ -159,7 +150,8 @@ void Channel::Queue(std::string_view wire) {
 }
 
 void Channel::Queued(bool wasEmpty) {
-  const double now = MonotonicNow();
+  // The hold is a few hundredths of a second: the tick-old reading will do.
+  const double now = CoarseMonotonicNow();
   if (wasEmpty) queuedSince_ = now;
   if (Pending() >= kBurst || now - queuedSince_ >= kHoldSeconds) Push();
 }

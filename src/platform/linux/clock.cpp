@@ -75,11 +75,13 @@ std::string LinuxClock::TimeText() { return Format("%H:%M:%S"); }
 
 double LinuxClock::Monotonic() { return MonotonicNow(); }
 
-double LinuxClock::MonotonicCoarse() {
+double CoarseMonotonicNow() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+double LinuxClock::MonotonicCoarse() { return CoarseMonotonicNow(); }
 
 void LinuxClock::Sleep(double seconds) {
   std::vector<struct pollfd> none;

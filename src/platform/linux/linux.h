@@ -76,6 +76,11 @@ class LinuxFiles : public Files {
   mutable std::map<std::string, Scan> scans_;
 };
 
+// The monotonic clock as the kernel's last tick saw it (LinuxClock's
+// MonotonicCoarse): for checks after every line of output of whether a
+// deadline of some hundredths of a second has passed.
+double CoarseMonotonicNow();
+
 class LinuxClock : public Clock {
  public:
   double TimeOfDay() override;

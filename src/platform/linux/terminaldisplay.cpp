@@ -1,6 +1,5 @@
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +29,6 @@ constexpr size_t kKeptFrameBytes = 512;
 
 // PC colour (low three bits) to the terminal's colour number.
 constexpr std::array<int, 8> kTermColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Asked after every line of output; a show due a few milliseconds late is
-// unseen, and the kernel's tick-old reading costs a fifth.
-double Now() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 void WriteTo(int fd, const std::string& text) {
   std::string_view rest = text;
@@ -206,7 +197,7 @@ void TerminalDisplay::Impl::Draw(const ScreenModel& model) {
   // A whole-screen frame is tens of KB that a waiting node need not keep.
   if (out.capacity() > kKeptFrameBytes) std::string().swap(out);
   redrawAll = false;
-  lastShow = Now();
+  lastShow = CoarseMonotonicNow();
   *last = model;
 }
 
@@ -236,6 +227,7 @@ void TerminalDisplay::Show(const ScreenModel& model) {
   impl_->Draw(model);
 }
 
-bool TerminalDisplay::Due() { return Now() - impl_->lastShow >= kShowInterval; }
+// Asked after every line of output: a show a few milliseconds late is unseen.
+bool TerminalDisplay::Due() { return CoarseMonotonicNow() - impl_->lastShow >= kShowInterval; }
 
 }  // namespace quarn::platform
